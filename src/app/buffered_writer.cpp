@@ -1,0 +1,23 @@
+#include "buffered_writer.h"
+
+#include <cstring>  // memcpy
+
+void BufferedWriter::write(std::string_view bytes) {
+  while (!bytes.empty() && !failed_) {
+    if (used_ == buffer_.size()) drain();
+    const std::size_t n = std::min(bytes.size(), buffer_.size() - used_);
+    std::memcpy(buffer_.data() + used_, bytes.data(), n);
+    used_ += n;
+    bytes.remove_prefix(n);
+  }
+}
+
+bool BufferedWriter::flush() {
+  if (used_ > 0 && !failed_) drain();
+  return !failed_;
+}
+
+void BufferedWriter::drain() {
+  if (!sink_.write(buffer_.data(), used_)) failed_ = true;
+  used_ = 0;
+}

@@ -1,0 +1,30 @@
+// BufferedWriter: collects output in a caller-provided buffer and hands it to a sink in large blocks.
+#pragma once
+
+#include <cstddef>
+#include <span>
+#include <string_view>
+
+#include "io.h"
+
+class BufferedWriter {
+ public:
+  // `buffer` must hold at least one byte and outlive the writer.
+  BufferedWriter(OutputSink& sink, std::span<char> buffer) : sink_(sink), buffer_(buffer) {}
+
+  // Appends `bytes`, passing full buffers on to the sink. After a failed write everything is dropped.
+  void write(std::string_view bytes);
+
+  // Passes what is buffered on to the sink; false once any write has failed.
+  bool flush();
+
+  bool failed() const { return failed_; }
+
+ private:
+  void drain();
+
+  OutputSink& sink_;
+  std::span<char> buffer_;
+  std::size_t used_ = 0;
+  bool failed_ = false;
+};

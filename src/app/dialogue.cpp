@@ -1,0 +1,196 @@
+#include "dialogue.h"
+
+#include <array>
+#include <cstdint>
+#include <optional>
+
+#include "buffered_writer.h"
+#include "mail_record.h"
+#include "number_reader.h"
+#include "safe_text.h"
+
+namespace {
+
+constexpr std::size_t DEFAULT_INPUT_BUFFER = 64 * 1024;
+constexpr std::size_t DEFAULT_OUTPUT_BUFFER = 64 * 1024;
+
+// Hands buffered output on before every read, since a read may wait for the user, who must first see
+// the question; the reader only reads once its buffer has run dry.
+class FlushingSource final : public InputSource {
+ public:
+  FlushingSource(InputSource& source, BufferedWriter& output) : source_(source), output_(output) {}
+  ssize_t read(char* buffer, std::size_t size) override {
+    output_.flush();
+    return source_.read(buffer, size);
+  }
+
+ private:
+  InputSource& source_;
+  BufferedWriter& output_;
+};
+
+class Session {
+ public:
+  Session(InputSource& input, OutputSink& output, OutputSink& errors, const DialogueOptions& options,
+          std::span<char> inputBuffer, std::span<char> outputBuffer)
+      : out_(output, outputBuffer),
+        flushing_(input, out_),
+        reader_(flushing_, inputBuffer),
+        errors_(errors),
+        outEncoding_(options.outputEncoding),
+        errEncoding_(options.errorEncoding) {}
+
+  int run();
+
+ private:
+  enum class Outcome { Answered, InputEnded, OutputFailed };
+
+  // Writes the question and reads its answer into `answer`, asking again after every bad answer.
+  Outcome ask(std::span<const Text> question, std::int32_t& answer);
+  void writeCode(const CodeText& code);
+  void report(const Text& message);
+  void reportBadAnswer(NumberReader::Status status);
+  int finish(int status);
+
+  BufferedWriter out_;
+  FlushingSource flushing_;
+  NumberReader reader_;
+  OutputSink& errors_;
+  Encoding outEncoding_;
+  Encoding errEncoding_;
+  MailRecord record_;  // one record for the whole run: a skipped question keeps the earlier answer
+};
+
+int Session::run() {
+  for (const Text& t : texts::banner) out_.write(t.in(outEncoding_));
+
+  struct Step {
+    std::span<const Text> question;
+    Field field;
+  };
+  static constexpr Step details[] = {
+      {texts::dungeon, field::dungeon}, {texts::floor, field::floor},   {texts::rescueText, field::rescueText},
+      {texts::mailId, field::mailId},   {texts::client, field::client},
+  };
+  static constexpr Step target{texts::target, field::target};
+  static constexpr Step searchItem{texts::searchItem, field::searchItem};
+  static constexpr Step reward[] = {{texts::rewardType, field::rewardType}, {texts::rewardItem, field::rewardItem}};
+
+  // Answers one question of a mail already begun; false when the mail cannot be completed.
+  std::int32_t answer = 0;
+  Outcome outcome = Outcome::Answered;
+  const auto step = [&](const Step& s) {
+    outcome = ask(s.question, answer);
+    if (outcome != Outcome::Answered) return false;
+    record_.setField(s.field, answer);
+    return true;
+  };
+  const auto midMail = [&] {
+    if (outcome == Outcome::InputEnded) report(texts::inputEndedEarly);
+    return finish(1);
+  };
+
+  for (;;) {
+    std::int32_t purposeAnswer = 0;
+    outcome = ask(texts::purpose, purposeAnswer);
+    if (outcome == Outcome::InputEnded) return finish(0);
+    if (outcome == Outcome::OutputFailed) return finish(1);
+    record_.setField(field::purpose, purposeAnswer);
+    record_.setField(field::zero15, 0);
+
+    for (const Step& s : details)
+      if (!step(s)) return midMail();
+    // The purpose as entered decides, not its three stored bits: 10 is stored as 2 yet asks for an item.
+    if (purposeAnswer == 2 || purposeAnswer == 3)
+      if (!step(target)) return midMail();
+    if (purposeAnswer > 2)
+      if (!step(searchItem)) return midMail();
+    for (const Step& s : reward)
+      if (!step(s)) return midMail();
+
+    writeCode(record_.encode());
+
+    std::int32_t goOn = 0;
+    outcome = ask(texts::goOn, goOn);
+    if (outcome == Outcome::InputEnded) return finish(0);
+    if (outcome == Outcome::OutputFailed) return finish(1);
+    if (goOn == 0) return finish(0);
+  }
+}
+
+Session::Outcome Session::ask(std::span<const Text> question, std::int32_t& answer) {
+  for (;;) {
+    for (const Text& t : question) out_.write(t.in(outEncoding_));
+    if (out_.failed()) return Outcome::OutputFailed;
+    const NumberReader::Result r = reader_.next();
+    switch (r.status) {
+      case NumberReader::Status::Number:
+        answer = r.value;
+        return Outcome::Answered;
+      case NumberReader::Status::End:
+        return Outcome::InputEnded;
+      case NumberReader::Status::NotANumber:
+      case NumberReader::Status::OutOfRange:
+        reader_.discardLine();
+        reportBadAnswer(r.status);
+        break;
+    }
+  }
+}
+
+void Session::writeCode(const CodeText& code) {
+  if (outEncoding_ == Encoding::Cp932) {
+    out_.write({code.data(), CODE_TEXT_BYTES});
+  } else {
+    std::array<char, CODE_TEXT_BYTES / 2 * UTF8_CHAR_BYTES> utf8;
+    char* p = utf8.data();
+    for (std::size_t i = 0; i < CODE_TEXT_BYTES; i += 2) {
+      const int v = codeValueOf(static_cast<unsigned char>(code[i]), static_cast<unsigned char>(code[i + 1]));
+      const std::string_view c = v < 0 ? CodeSeparatorUtf8 : CodeAlphabetUtf8.substr(v * UTF8_CHAR_BYTES, UTF8_CHAR_BYTES);
+      p = std::copy(c.begin(), c.end(), p);
+    }
+    out_.write({utf8.data(), utf8.size()});
+  }
+  out_.write(texts::lineFeed.in(outEncoding_));
+}
+
+// Messages go out at once, after what standard output holds, so that a terminal shows both in order.
+void Session::report(const Text& message) {
+  out_.flush();
+  const std::string_view m = message.in(errEncoding_);
+  errors_.write(m.data(), m.size());
+}
+
+void Session::reportBadAnswer(NumberReader::Status status) {
+  const Text& head = status == NumberReader::Status::OutOfRange ? texts::outOfRange : texts::notANumber;
+  const Text& tail = texts::quoteEnd;
+  SafeText shown(reader_.snippet());
+  // The longest message head, the escaped answer and the closing quote, in one write.
+  std::array<char, 80 + SafeText::CAPACITY> line;
+  static_assert(texts::outOfRange.utf8.size() + texts::quoteEnd.utf8.size() <= 80);
+  std::size_t n = 0;
+  for (std::string_view part : {head.in(errEncoding_), shown.view(), tail.in(errEncoding_)})
+    for (char c : part) line[n++] = c;
+  out_.flush();
+  errors_.write(line.data(), n);
+}
+
+int Session::finish(int status) {
+  if (!out_.flush()) {
+    const std::string_view m = texts::writeFailed.in(errEncoding_);
+    errors_.write(m.data(), m.size());
+    return 1;
+  }
+  return status;
+}
+
+}  // namespace
+
+int runDialogue(InputSource& input, OutputSink& output, OutputSink& errors, const DialogueOptions& options) {
+  std::array<char, DEFAULT_INPUT_BUFFER> defaultInput;
+  std::array<char, DEFAULT_OUTPUT_BUFFER> defaultOutput;
+  const std::span<char> in = options.inputBuffer.empty() ? std::span<char>(defaultInput) : options.inputBuffer;
+  const std::span<char> out = options.outputBuffer.empty() ? std::span<char>(defaultOutput) : options.outputBuffer;
+  Session session(input, output, errors, options, in, out);
+  return session.run();
+}

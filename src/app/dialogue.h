@@ -1,0 +1,26 @@
+// The console dialogue: the banner, then pass after pass the questions of one mail, its code and the
+// question whether to go on.
+#pragma once
+
+#include <cstddef>
+#include <span>
+
+#include "io.h"
+#include "texts.h"
+
+struct DialogueOptions {
+  Encoding outputEncoding = Encoding::Cp932;  // of the texts and codes on `output`
+  Encoding errorEncoding = Encoding::Cp932;   // of the messages on `errors`
+  // Buffers for the input and output; empty spans select buffers of the default size on the stack.
+  // The input buffer needs at least 3 bytes, the output buffer at least 1.
+  std::span<char> inputBuffer{};
+  std::span<char> outputBuffer{};
+};
+
+// Runs the dialogue to its end and returns the process exit status:
+//  0  the user answered 0 to the question whether to go on, or the input ended where a new mail would
+//     begin (at its first question or at the question whether to go on);
+//  1  the input ended in the middle of a mail, or `output` could not be written.
+// A bad answer is reported on `errors` and its question asked again; no answer already given is lost.
+// Output is handed to `output` in large blocks, and always before the dialogue waits for more input.
+int runDialogue(InputSource& input, OutputSink& output, OutputSink& errors, const DialogueOptions& options = {});

@@ -1,0 +1,148 @@
+#include "number_reader.h"
+
+#include <cassert>
+#include <cstring>  // memchr, memmove
+
+namespace {
+
+constexpr unsigned char LF = '\n';
+constexpr unsigned char CR = '\r';
+constexpr std::int64_t LIMIT = std::int64_t{1} << 31;  // magnitude of the lowest value
+
+bool isAsciiSpace(unsigned char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+
+}  // namespace
+
+NumberReader::NumberReader(InputSource& source, std::span<char> buffer) : source_(source), buffer_(buffer) {
+  assert(buffer.size() >= 3);
+}
+
+std::size_t NumberReader::fill(std::size_t count) {
+  while (end_ - begin_ < count && !ended_) {
+    if (begin_ > 0) {
+      std::memmove(buffer_.data(), buffer_.data() + begin_, end_ - begin_);
+      end_ -= begin_;
+      begin_ = 0;
+    }
+    const ssize_t n = source_.read(buffer_.data() + end_, buffer_.size() - end_);
+    if (n <= 0)
+      ended_ = true;
+    else
+      end_ += static_cast<std::size_t>(n);
+  }
+  return end_ - begin_;
+}
+
+void NumberReader::consume(std::size_t count) {
+  if (recording_) {
+    for (std::size_t i = 0; i < count; ++i) {
+      if (snippet_.size == Snippet::CAPACITY) {
+        snippet_.truncated = true;
+        break;
+      }
+      snippet_.bytes[snippet_.size++] = static_cast<unsigned char>(buffer_[begin_ + i]);
+    }
+  }
+  begin_ += count;
+}
+
+bool NumberReader::atEnd() { return fill(1) == 0; }
+
+// The multi-byte forms all begin with E3, EF, 81 or 82; only then is a look at further bytes needed.
+std::size_t NumberReader::spaceLength() {
+  const auto at = [this](std::size_t k) { return static_cast<unsigned char>(buffer_[begin_ + k]); };
+  const unsigned char c = at(0);
+  if (isAsciiSpace(c)) return 1;
+  if (c == 0x81) return fill(2) >= 2 && at(1) == 0x40 ? 2 : 0;
+  if (c == 0xE3) return fill(3) >= 3 && at(1) == 0x80 && at(2) == 0x80 ? 3 : 0;
+  return 0;
+}
+
+std::size_t NumberReader::signLength(bool& negative) {
+  const auto at = [this](std::size_t k) { return static_cast<unsigned char>(buffer_[begin_ + k]); };
+  const unsigned char c = at(0);
+  if (c == '+' || c == '-') {
+    negative = c == '-';
+    return 1;
+  }
+  if (c == 0x81 && fill(2) >= 2 && (at(1) == 0x7B || at(1) == 0x7C)) {
+    negative = at(1) == 0x7C;
+    return 2;
+  }
+  if (c == 0xEF && fill(3) >= 3 && at(1) == 0xBC && (at(2) == 0x8B || at(2) == 0x8D)) {
+    negative = at(2) == 0x8D;
+    return 3;
+  }
+  return 0;
+}
+
+std::size_t NumberReader::digitLength(int& digit) {
+  const auto at = [this](std::size_t k) { return static_cast<unsigned char>(buffer_[begin_ + k]); };
+  const unsigned char c = at(0);
+  if (c >= '0' && c <= '9') {
+    digit = c - '0';
+    return 1;
+  }
+  if (c == 0x82 && fill(2) >= 2 && at(1) >= 0x4F && at(1) <= 0x58) {
+    digit = at(1) - 0x4F;
+    return 2;
+  }
+  if (c == 0xEF && fill(3) >= 3 && at(1) == 0xBC && at(2) >= 0x90 && at(2) <= 0x99) {
+    digit = at(2) - 0x90;
+    return 3;
+  }
+  return 0;
+}
+
+NumberReader::Result NumberReader::next() {
+  recording_ = false;
+  for (;;) {
+    if (fill(1) == 0) return {Status::End, 0};
+    const std::size_t n = spaceLength();
+    if (n == 0) break;
+    consume(n);
+  }
+
+  snippet_ = Snippet{};
+  recording_ = true;
+  bool negative = false;
+  consume(signLength(negative));
+
+  // Digits beyond the range are still taken, so that the whole number is reported and none of it is
+  // left to answer the next question.
+  std::int64_t magnitude = 0;
+  bool anyDigit = false;
+  for (;;) {
+    if (fill(1) == 0) break;
+    int digit = 0;
+    const std::size_t n = digitLength(digit);
+    if (n == 0) break;
+    consume(n);
+    anyDigit = true;
+    if (magnitude <= LIMIT) magnitude = magnitude * 10 + digit;
+  }
+
+  if (!anyDigit) return {Status::NotANumber, 0};
+  if (magnitude > (negative ? LIMIT : LIMIT - 1)) return {Status::OutOfRange, 0};
+  recording_ = false;
+  return {Status::Number, static_cast<std::int32_t>(negative ? -magnitude : magnitude)};
+}
+
+void NumberReader::discardLine() {
+  for (;;) {
+    if (fill(1) == 0) break;
+    const char* start = buffer_.data() + begin_;
+    const void* lf = std::memchr(start, LF, end_ - begin_);
+    if (lf == nullptr) {
+      consume(end_ - begin_);
+      continue;
+    }
+    consume(static_cast<std::size_t>(static_cast<const char*>(lf) - start));
+    if (recording_ && !snippet_.truncated && snippet_.size > 0 && snippet_.bytes[snippet_.size - 1] == CR)
+      --snippet_.size;
+    recording_ = false;
+    consume(1);
+    break;
+  }
+  recording_ = false;
+}

@@ -1,0 +1,83 @@
+// MailRecord: the 120-bit record of one mail and the text of its code.
+//
+// The record is 15 bytes. Record bit n is bit (n mod 8) of byte (n div 8), bit 0 being a byte's least
+// significant bit; a field of width w at first bit p holds its value's bit k in record bit p+k, so fields
+// run little-endian across byte boundaries and may start at any bit. Every field is named by its
+// (first bit, width) pair; the pairs below are the only place these numbers are written down.
+//
+// encode() fixes up the fields that depend on the purpose (normalize), recomputes the checksum in byte 0
+// (updateChecksum) and renders record bits 0 to 118, seven bits to a character in GroupOrder, as 17
+// characters of CodeAlphabet in groups of 5, 7 and 5 separated by ideographic spaces.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+#include "code_tables.h"
+
+// A field of the record: its first bit and its width.
+struct Field {
+  int firstBit;
+  int width;
+};
+
+// The fields in bit order; together they cover bits 0 to 119 with no gaps.
+namespace field {
+inline constexpr Field checksum{0, 8};     // sum check over bytes 1 to 14
+inline constexpr Field kind{8, 4};         // always 5
+inline constexpr Field purpose{12, 3};     // purpose of the mail, menu number 0 to 4
+inline constexpr Field zero15{15, 4};      // always 0
+inline constexpr Field client{19, 9};
+inline constexpr Field target{28, 9};      // target Pokémon
+inline constexpr Field searchItem{37, 8};  // item to search for
+inline constexpr Field rewardType{45, 4};
+inline constexpr Field rewardItem{49, 8};
+inline constexpr Field unset57{57, 6};     // never written
+inline constexpr Field rescueText{63, 8};  // number of the rescue message text
+inline constexpr Field mailId{71, 16};
+inline constexpr Field dungeon{87, 7};
+inline constexpr Field floor{94, 7};
+inline constexpr Field zero101{101, 18};   // always 0
+inline constexpr Field bit119{119, 1};     // never written, and in no code group
+
+inline constexpr Field all[] = {checksum,   kind,    purpose,    zero15, client, target,
+                                searchItem, rewardType, rewardItem, unset57, rescueText, mailId,
+                                dungeon,    floor,   zero101,    bit119};
+}  // namespace field
+
+inline constexpr int RECORD_BYTES = 15;
+inline constexpr int KIND = 5;
+
+// 38 bytes of code page 932 code characters and a terminating zero byte.
+using CodeText = std::array<char, CODE_TEXT_BYTES + 1>;
+
+class MailRecord {
+ public:
+  // Zeroes the record and sets `kind` to 5; `text` is left as it is until the first encode().
+  MailRecord();
+
+  // Writes the low `width` bits of `value` (two's complement for a negative value) into the field at
+  // `firstBit`; every other bit keeps its value. Needs 1 <= width <= 31 and firstBit + width <= 120.
+  void setField(int firstBit, int width, std::int32_t value);
+  void setField(Field f, std::int32_t value) { setField(f.firstBit, f.width, value); }
+
+  // The field's bits as an unsigned number, 0 to 2^width - 1. Same preconditions as setField.
+  std::int32_t getField(int firstBit, int width) const;
+  std::int32_t getField(Field f) const { return getField(f.firstBit, f.width); }
+
+  // Runs normalize, updateChecksum and the rendering, and returns `text`, which stays unchanged until
+  // the next encode(). Encoding twice with no setField between gives the same record and text.
+  const CodeText& encode();
+
+  // Fixes the fields that depend on the purpose and fills in defaults; run by encode().
+  void normalize();
+
+  // Byte 0 := (CHECKSUM_BASE + bytes 1 to 14) mod 256; run by encode() after normalize().
+  void updateChecksum();
+
+  CodeText text;
+  std::array<std::uint8_t, RECORD_BYTES> bits;
+
+ private:
+  void render();
+};
