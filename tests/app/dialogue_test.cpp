@@ -1,1 +1,337 @@
+#include "dialogue.h"
+
 #include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+#include "app/memory_streams.h"
+#include "iconv_helper.h"
+#include "mail_record.h"
+
+namespace {
+
+// The dialogue's texts as the users know them, in UTF-8, kept apart from the program's own copy.
+const std::string kBanner =
+    "*************************************************\n"
+    "*\t\t\t\t\t\t*\n"
+    "*\tザルモリクトヴァンセルピオ\t\t*\n"
+    "*\t\t\t\t\t\t*\n"
+    "*************************************************\n\n";
+const std::string kPurpose =
+    "目的を入力してください\n0:私を助けて\n1:～を助けて\n2:～まで連れてって\n3:～が欲しい\n4:～を届けて\n";
+const std::string kDungeon = "ダンジョン番号を入力して下さい\n";
+const std::string kFloor = "階層を入力して下さい\n";
+const std::string kRescue = "救助の文面を入力して下さい(0-255)\n";
+const std::string kMailId = "メールの識別IDを入力して下さい(0-65535)\n";
+const std::string kClient = "依頼主を入力して下さい\n";
+const std::string kTarget = "対象ポケモンを入力して下さい\n";
+const std::string kSearch = "捜索するアイテムを入力して下さい\n";
+const std::string kRewardType =
+    "お礼の種類入力して下さい(0:ポケ、1:ポケ他、2:アイテム、3:アイテム他、9:ともだちエリア等)\n";
+const std::string kRewardItem = "お礼アイテムを入力して下さい(ポケの場合無効)\n";
+const std::string kGoOn = "続ける？(0で終了)\n";
+const std::string kEndedEarly = "メールが完成する前に入力が終わりました\n";
+const std::string kWriteFailed = "出力を書き込めませんでした\n";
+
+std::string notANumber(const std::string& shown) { return "入力が数値ではありません:「" + shown + "」\n"; }
+std::string outOfRange(const std::string& shown) {
+  return "入力が範囲外です(-2147483648～2147483647):「" + shown + "」\n";
+}
+
+struct Outcome {
+  int status;
+  std::string out;  // converted to UTF-8 when the session wrote code page 932
+  std::string err;
+  std::string rawOut;
+};
+
+struct Shape {
+  std::size_t inputBuffer = 0, outputBuffer = 0, chunk = 1 << 20;
+  Encoding encoding = Encoding::Cp932;
+};
+
+Outcome run(const std::string& input, Shape shape = {}) {
+  StringSource source(input, shape.chunk);
+  StringSink out;
+  StringSink err;
+  std::vector<char> in(shape.inputBuffer), ob(shape.outputBuffer);
+  DialogueOptions options;
+  options.outputEncoding = options.errorEncoding = shape.encoding;
+  options.inputBuffer = in;
+  options.outputBuffer = ob;
+  const int status = runDialogue(source, out, err, options);
+  if (shape.encoding == Encoding::Utf8) return {status, out.text, err.text, out.text};
+  return {status, fromCp932(out.text), fromCp932(err.text), out.text};
+}
+
+// The code a fresh record gives for these field values, written directly into the record.
+std::string codeFor(std::initializer_list<std::pair<Field, int>> fields) {
+  MailRecord r;
+  for (const auto& [f, v] : fields) r.setField(f, v);
+  const CodeText& t = r.encode();
+  return fromCp932(std::string(t.data(), CODE_TEXT_BYTES)) + "\n";
+}
+
+const std::string kFirstCode = "０＠Ｆ０け　０＃ほ♀７６！　＞０＊ＫＰ\n";
+const std::string kNoTargetMail = kDungeon + kFloor + kRescue + kMailId + kClient + kRewardType + kRewardItem;
+
+TEST(Dialogue, OneLineSessionWritesEveryTextInOrder) {
+  const std::string expected = kBanner + kPurpose + kNoTargetMail + kFirstCode + kGoOn;
+  const Outcome cp = run("0 5 3 10 1234 25 2 100 0");
+  EXPECT_EQ(cp.status, 0);
+  EXPECT_EQ(cp.out, expected);
+  EXPECT_EQ(cp.rawOut, toCp932(expected)) << "code page 932 byte for byte";
+  EXPECT_EQ(cp.err, "");
+
+  Shape utf8;
+  utf8.encoding = Encoding::Utf8;
+  const Outcome u = run("0 5 3 10 1234 25 2 100 0", utf8);
+  EXPECT_EQ(u.status, 0);
+  EXPECT_EQ(u.rawOut, expected) << "UTF-8 byte for byte";
+}
+
+TEST(Dialogue, PurposeAsEnteredDecidesTheExtraQuestions) {
+  struct Case {
+    const char* answers;  // purpose, then five details, then the extra answers, then the reward
+    std::string extra;    // questions between the client and the reward type
+  };
+  static const Case kCases[] = {
+      {"0 1 1 1 1 1 2 1 0", ""},
+      {"1 1 1 1 1 1 2 1 0", ""},
+      {"2 1 1 1 1 1 9 2 1 0", kTarget},
+      {"3 1 1 1 1 1 9 9 2 1 0", kTarget + kSearch},
+      {"4 1 1 1 1 1 9 2 1 0", kSearch},
+      {"10 1 1 1 1 1 9 2 1 0", kSearch},       // stored as 2, yet greater than 2
+      {"-1 1 1 1 1 1 2 1 0", ""},              // stored as 7, yet below 2
+      {"11 1 1 1 1 1 9 2 1 0", kSearch},       // stored as 3, no target: 11 is not 3
+  };
+  for (const Case& c : kCases) {
+    const Outcome r = run(c.answers);
+    const std::string questions = kDungeon + kFloor + kRescue + kMailId + kClient + c.extra + kRewardType + kRewardItem;
+    EXPECT_EQ(r.status, 0) << c.answers;
+    ASSERT_EQ(r.out.substr(0, kBanner.size() + kPurpose.size() + questions.size()), kBanner + kPurpose + questions)
+        << c.answers;
+  }
+}
+
+TEST(Dialogue, SkippedQuestionsKeepEarlierPasses) {
+  struct Case {
+    const char* name;
+    std::string input;  // two passes
+    std::string secondCode;
+  };
+  static const Case kCases[] = {
+      {"help someone after a target of 150: the client becomes 150",
+       "2 12 7 255 65535 30 150 9 20 1   1 20 9 3 42 7 3 60 0",
+       codeFor({{field::purpose, 1}, {field::dungeon, 20}, {field::floor, 9}, {field::rescueText, 3}, {field::mailId, 42},
+                {field::client, 7}, {field::target, 150}, {field::rewardType, 3}, {field::rewardItem, 60}})},
+      {"help me after an item search: the item is back to 48",
+       "3 1 1 1 1 5 6 77 2 9 1   0 1 1 1 1 5 2 9 0",
+       codeFor({{field::dungeon, 1}, {field::floor, 1}, {field::rescueText, 1}, {field::mailId, 1}, {field::client, 5},
+                {field::rewardType, 2}, {field::rewardItem, 9}})},
+      {"purpose -1 keeps the earlier search item",
+       "4 1 1 1 1 5 77 2 9 5   -1 1 1 1 1 5 2 9 0",
+       codeFor({{field::purpose, 7}, {field::dungeon, 1}, {field::floor, 1}, {field::rescueText, 1}, {field::mailId, 1},
+                {field::client, 5}, {field::searchItem, 77}, {field::rewardType, 2}, {field::rewardItem, 9}})},
+      {"a money reward shows 48 whatever was entered",
+       "0 1 1 1 1 5 2 9 1   0 1 1 1 1 5 0 200 0",
+       codeFor({{field::dungeon, 1}, {field::floor, 1}, {field::rescueText, 1}, {field::mailId, 1}, {field::client, 5},
+                {field::rewardType, 0}, {field::rewardItem, 200}})},
+  };
+  for (const Case& c : kCases) {
+    const Outcome r = run(c.input);
+    EXPECT_EQ(r.status, 0) << c.name;
+    const std::size_t lastCode = r.out.rfind(kGoOn, r.out.size() - kGoOn.size() - 1);
+    ASSERT_NE(lastCode, std::string::npos) << c.name;
+    const std::size_t codeStart = r.out.rfind(kRewardItem) + kRewardItem.size();
+    EXPECT_EQ(r.out.substr(codeStart, r.out.size() - kGoOn.size() - codeStart), c.secondCode) << c.name;
+  }
+}
+
+TEST(Dialogue, AnyNonZeroAnswerGoesOn) {
+  const Outcome r = run("0 5 3 10 1234 25 2 100 5  0 5 3 10 1234 25 2 100 -3  0 5 3 10 1234 25 2 100 0");
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, kBanner + kPurpose + kNoTargetMail + kFirstCode + kGoOn + kPurpose + kNoTargetMail + kFirstCode + kGoOn +
+                       kPurpose + kNoTargetMail + kFirstCode + kGoOn);
+}
+
+TEST(Dialogue, BadAnswersAreReportedAndAskedAgainKeepingTheMail) {
+  struct Case {
+    const char* name;
+    std::string input;
+    std::string out;  // after the banner
+    std::string err;
+  };
+  const std::string rest = kNoTargetMail + kFirstCode + kGoOn;
+  static const Case kCases[] = {
+      {"bad purpose: the whole menu again", "help\n0 5 3 10 1234 25 2 100 0", kPurpose + kPurpose + rest,
+       notANumber("help")},
+      {"bad floor: the rest of its line is dropped", "0 5 x 7 7\n3 10 1234 25 2 100 0",
+       kPurpose + kDungeon + kFloor + kFloor + kRescue + kMailId + kClient + kRewardType + kRewardItem + kFirstCode + kGoOn,
+       notANumber("x 7 7")},
+      {"number too large", "0 5 3 10 99999999999\n1234 25 2 100 0",
+       kPurpose + kDungeon + kFloor + kRescue + kMailId + kMailId + kClient + kRewardType + kRewardItem + kFirstCode + kGoOn,
+       outOfRange("99999999999")},
+      {"letters after a number answer the next question", "0 5 3 10 1234 25 2 100abc\n0",
+       kPurpose + rest + kGoOn, notANumber("abc")},
+      {"escape sequence shown escaped", "0 5 3 10 1234 25 2 100 \x1b]0;owned\x07\n0",
+       kPurpose + rest + kGoOn, notANumber("\\x1B]0;owned\\x07")},
+  };
+  for (const Case& c : kCases) {
+    const Outcome r = run(c.input);
+    EXPECT_EQ(r.status, 0) << c.name;
+    EXPECT_EQ(r.out, kBanner + c.out) << c.name;
+    EXPECT_EQ(r.err, c.err) << c.name;
+  }
+}
+
+TEST(Dialogue, EndOfInput) {
+  struct Case {
+    const char* name;
+    std::string input;
+    int status;
+    std::string out;  // after the banner
+    std::string err;
+  };
+  const std::string firstPass = kPurpose + kNoTargetMail + kFirstCode + kGoOn;
+  static const Case kCases[] = {
+      {"no input at all", "", 0, kPurpose, ""},
+      {"after a whole mail", "0 5 3 10 1234 25 2 100", 0, firstPass, ""},
+      {"at the next mail's first question", "0 5 3 10 1234 25 2 100 1\n", 0, firstPass + kPurpose, ""},
+      {"in the middle of a mail", "0 5 3", 1, kPurpose + kDungeon + kFloor + kRescue, kEndedEarly},
+      {"before the reward item", "0 5 3 10 1234 25 2", 1, kPurpose + kNoTargetMail, kEndedEarly},
+      {"after a bad first answer", "what", 0, kPurpose + kPurpose, notANumber("what")},
+      {"after a bad answer mid-mail", "0 5 3 -", 1, kPurpose + kDungeon + kFloor + kRescue + kRescue,
+       notANumber("-") + kEndedEarly},
+  };
+  for (const Case& c : kCases) {
+    const Outcome r = run(c.input);
+    EXPECT_EQ(r.status, c.status) << c.name;
+    EXPECT_EQ(r.out, kBanner + c.out) << c.name;
+    EXPECT_EQ(r.err, c.err) << c.name;
+  }
+}
+
+TEST(Dialogue, MessagesFollowTheErrorStreamsEncoding) {
+  Shape utf8;
+  utf8.encoding = Encoding::Utf8;
+  const Outcome r = run("x\n", utf8);
+  EXPECT_EQ(r.rawOut, kBanner + kPurpose + kPurpose);
+  EXPECT_EQ(r.err, notANumber("x"));
+  const Outcome cp = run("x\n");
+  EXPECT_EQ(toCp932(cp.err), toCp932(notANumber("x")));
+}
+
+TEST(Dialogue, FailedWriteEndsTheRunWithAMessage) {
+  StringSource source("0 5 3 10 1234 25 2 100 1\n" "0 5 3 10 1234 25 2 100 0\n");
+  StringSink out(100);
+  StringSink err;
+  std::vector<char> ob(64);
+  DialogueOptions options;
+  options.outputBuffer = ob;
+  EXPECT_EQ(runDialogue(source, out, err, options), 1);
+  EXPECT_EQ(fromCp932(err.text), kWriteFailed);
+  EXPECT_LT(source.consumed(), 30u) << "the run stops soon after the failure instead of answering every question";
+}
+
+// Hands out one line a read, and records at every read whether the last question had reached the sink.
+class InteractiveSource final : public InputSource {
+ public:
+  InteractiveSource(std::vector<std::string> lines, const StringSink& out) : lines_(std::move(lines)), out_(out) {}
+  ssize_t read(char* buffer, std::size_t size) override {
+    const std::string& t = out_.text;
+    seenBeforeRead.push_back(t.size() >= 2 && t.compare(t.size() - 1, 1, "\n") == 0 ? t.substr(t.rfind('\n', t.size() - 2) + 1) : t);
+    if (next_ == lines_.size()) return 0;
+    const std::string& line = lines_[next_++];
+    EXPECT_LE(line.size(), size);
+    line.copy(buffer, size);
+    return static_cast<ssize_t>(line.size());
+  }
+  std::vector<std::string> seenBeforeRead;
+
+ private:
+  std::vector<std::string> lines_;
+  std::size_t next_ = 0;
+  const StringSink& out_;
+};
+
+TEST(Dialogue, EveryQuestionIsOutBeforeTheDialogueWaits) {
+  StringSink out;
+  StringSink err;
+  InteractiveSource source({"0\n", "5\n", "3\n", "10\n", "1234\n", "25\n", "2\n", "100\n", "0\n"}, out);
+  EXPECT_EQ(runDialogue(source, out, err), 0);
+  const std::vector<std::string> lastLines = {"4:～を届けて\n", kDungeon, kFloor, kRescue, kMailId, kClient, kRewardType, kRewardItem, kGoOn};
+  ASSERT_EQ(source.seenBeforeRead.size(), lastLines.size());
+  for (std::size_t i = 0; i < lastLines.size(); ++i)
+    EXPECT_EQ(fromCp932(source.seenBeforeRead[i]), lastLines[i]) << "read " << i;
+}
+
+// A plain model of the dialogue for random sessions: the texts it must write and the record it keeps.
+struct SessionModel {
+  std::string input;
+  std::string out = kBanner;
+  MailRecord record;
+
+  void answer(std::int32_t v) { input += std::to_string(v) + (v % 3 ? " " : "\n"); }
+  void ask(const std::string& question, Field f, std::int32_t v) {
+    out += question;
+    answer(v);
+    record.setField(f, v);
+  }
+};
+
+TEST(Dialogue, RandomSessionsMatchAModelInEveryBufferShape) {
+  std::mt19937 rng(42);
+  const auto number = [&]() -> std::int32_t {
+    switch (rng() % 4) {
+      case 0: return static_cast<std::int32_t>(rng() % 10);
+      case 1: return static_cast<std::int32_t>(rng() % 1000);
+      case 2: return static_cast<std::int32_t>(rng() % 200000) - 100000;
+      default: return static_cast<std::int32_t>(rng());
+    }
+  };
+  for (int session = 0; session < 20; ++session) {
+    SessionModel m;
+    const int passes = 1 + static_cast<int>(rng() % 60);
+    for (int pass = 0; pass < passes; ++pass) {
+      const std::int32_t purpose = rng() % 5 ? static_cast<std::int32_t>(rng() % 5) : number();
+      m.ask(kPurpose, field::purpose, purpose);
+      m.record.setField(field::zero15, 0);
+      m.ask(kDungeon, field::dungeon, number());
+      m.ask(kFloor, field::floor, number());
+      m.ask(kRescue, field::rescueText, number());
+      m.ask(kMailId, field::mailId, number());
+      m.ask(kClient, field::client, number());
+      if (purpose == 2 || purpose == 3) m.ask(kTarget, field::target, number());
+      if (purpose > 2) m.ask(kSearch, field::searchItem, number());
+      m.ask(kRewardType, field::rewardType, number());
+      m.ask(kRewardItem, field::rewardItem, number());
+      const CodeText& code = m.record.encode();
+      m.out += fromCp932(std::string(code.data(), CODE_TEXT_BYTES)) + "\n" + kGoOn;
+      m.answer(pass + 1 == passes ? 0 : (number() | 1));
+    }
+    static const Shape kShapes[] = {{}, {3, 1, 1}, {3, 7, 5}, {16, 1, 1000}};
+    for (const Shape& s : kShapes) {
+      const Outcome r = run(m.input, s);
+      ASSERT_EQ(r.status, 0) << "session " << session;
+      ASSERT_EQ(r.out, m.out) << "session " << session << ", buffers " << s.inputBuffer << "/" << s.outputBuffer;
+      ASSERT_EQ(r.err, "");
+    }
+  }
+}
+
+TEST(Dialogue, BatchOutputGoesOutInLargeBlocks) {
+  std::string input;
+  for (int i = 0; i < 1000; ++i) input += "3 1 2 3 4 5 6 7 8 9 1\n";
+  input += "0 1 1 1 1 1 0 0 0\n";
+  StringSource source(input);
+  StringSink out;
+  StringSink err;
+  EXPECT_EQ(runDialogue(source, out, err), 0);
+  // About 700 KB of text: a handful of buffer-sized writes, not one a text.
+  EXPECT_LT(out.writes(), out.text.size() / 32768 + source.reads() + 2);
+}
+
+}  // namespace

@@ -1,1 +1,112 @@
+#include "number_reader.h"
+
 #include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "app/memory_streams.h"
+#include "safe_text.h"
+
+namespace {
+
+// Reads numbers until the end of the input, dropping the rest of the line after each bad answer as the
+// dialogue does, and describes each result: "12", "NaN(abc)", "Range(9999999999)", "End".
+std::string trace(const std::string& input, std::size_t bufferSize, std::size_t chunk) {
+  StringSource source(input, chunk);
+  std::vector<char> buffer(bufferSize);
+  NumberReader reader(source, buffer);
+  std::string out;
+  for (int guard = 0; guard < 1000; ++guard) {
+    const NumberReader::Result r = reader.next();
+    if (!out.empty()) out += ' ';
+    switch (r.status) {
+      case NumberReader::Status::Number:
+        out += std::to_string(r.value);
+        continue;
+      case NumberReader::Status::End:
+        return out + "End";
+      case NumberReader::Status::NotANumber:
+        out += "NaN(";
+        break;
+      case NumberReader::Status::OutOfRange:
+        out += "Range(";
+        break;
+    }
+    reader.discardLine();
+    out += std::string(SafeText(reader.snippet()).view()) + ")";
+  }
+  return out + " (no end)";
+}
+
+TEST(NumberReader, ReadsAsTraced) {
+  struct Case {
+    const char* name;
+    std::string input;
+    std::string expected;
+  };
+  const std::string longGarbage(100000, 'x');
+  static const Case kCases[] = {
+      // plain answers
+      {"several to a line", "0 5 3\n10", "0 5 3 10 End"},
+      {"every ASCII space", " \t\n\v\f\r42", "42 End"},
+      {"signs", "-7 +8 -0", "-7 8 0 End"},
+      {"number ends before the next sign", "5-3", "5 -3 End"},
+      {"leading zeros", "000000000000000000000000000000000001", "1 End"},
+      {"number at the very end", "12", "12 End"},
+      {"empty input", "", "End"},
+      {"only white space", "  \n\t\n", "End"},
+      // range
+      {"extremes", "2147483647 -2147483648", "2147483647 -2147483648 End"},
+      {"one above", "2147483648\n1", "Range(2147483648) 1 End"},
+      {"one below", "-2147483649 7\n1", "Range(-2147483649 7) 1 End"},
+      {"many digits", std::string(100, '9') + "\n5",
+       "Range(" + std::string(40, '9') + "...) 5 End"},
+      // full-width forms, UTF-8
+      {"full-width digits", "１２３ ９", "123 9 End"},
+      {"mixed widths", "1２3", "123 End"},
+      {"full-width signs", "－９ ＋１０", "-9 10 End"},
+      {"ideographic space", "\xE3\x80\x80" "7" "\xE3\x80\x80", "7 End"},
+      // full-width forms, code page 932
+      {"cp932 digits", "\x82\x50\x82\x51 \x82\x58", "12 9 End"},
+      {"cp932 signs", "\x81\x7C\x82\x53 \x81\x7B\x82\x4F", "-4 0 End"},
+      {"cp932 ideographic space", "1\x81\x40" "2", "1 2 End"},
+      // not numbers
+      {"letters after a number stay", "12abc\n5", "12 NaN(abc) 5 End"},
+      {"sign alone at the end", "-", "NaN(-) End"},
+      {"sign then space", "- 5\n6", "NaN(- 5) 6 End"},
+      {"sign then line end", "+\n5", "NaN(+) 5 End"},
+      {"carriage return of the line left out", "abc\r\n7", "NaN(abc) 7 End"},
+      {"escape sequence", "\x1b[31m\n8", "NaN(\\x1B[31m) 8 End"},
+      {"control and high bytes", "\x01\x7f\xff\n", "NaN(\\x01\\x7F\\xFF) End"},
+      {"cut ideographic space", "\xE3\x80", "NaN(\\xE3\\x80) End"},
+      {"cut full-width digit", "\xEF\xBC", "NaN(\\xEF\\xBC) End"},
+      {"full-width colon is no digit", "\xEF\xBC\x9A", "NaN(\\xEF\\xBC\\x9A) End"},
+      {"cp932 below zero", "\x82\x4E", "NaN(\\x82N) End"},
+      {"cp932 above nine", "\x82\x59", "NaN(\\x82Y) End"},
+      {"long garbage line", longGarbage + "\n7", "NaN(" + std::string(40, 'x') + "...) 7 End"},
+      {"exactly forty bytes", std::string(40, 'y') + "\n", "NaN(" + std::string(40, 'y') + ") End"},
+  };
+  // The smallest buffer and one-byte reads split every multi-byte character across refills.
+  struct Shape {
+    std::size_t buffer, chunk;
+  };
+  static const Shape kShapes[] = {{3, 1}, {3, 1000}, {4, 2}, {7, 3}, {65536, 1 << 20}};
+  for (const Case& c : kCases)
+    for (const Shape& s : kShapes)
+      EXPECT_EQ(trace(c.input, s.buffer, s.chunk), c.expected)
+          << c.name << " (buffer " << s.buffer << ", reads of " << s.chunk << ")";
+}
+
+TEST(NumberReader, ReadsNoFurtherThanItMust) {
+  // A terminal delivers a line at a time; the reader must answer from what it has, not wait for more.
+  StringSource source("5\n6\n", 2);
+  std::vector<char> buffer(64);
+  NumberReader reader(source, buffer);
+  EXPECT_EQ(reader.next().value, 5);
+  EXPECT_EQ(source.consumed(), 2u);
+  EXPECT_EQ(reader.next().value, 6);
+  EXPECT_EQ(source.consumed(), 4u);
+}
+
+}  // namespace
