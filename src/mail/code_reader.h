@@ -1,0 +1,60 @@
+// Reading a mail code back into its record: the inverse of MailRecord::encode().
+//
+// Codes are copied by hand, so the text side is lenient about form and strict about content. A text is
+// taken as UTF-8 when it is valid UTF-8 and as code page 932 otherwise (a code character in code page 932
+// always has a lead byte 81..83, which can never begin a UTF-8 character, so the two never blur). White
+// space anywhere is ignored: ASCII space, \t \n \v \f \r and U+3000 IDEOGRAPHIC SPACE in either encoding,
+// so the printed form with its separators and the bare 17 characters both read. The ASCII form of a code
+// character stands for it: 0-9, A-Z without I and O, and ! # $ % & ( ) * ? @ + = >. Lower-case letters and
+// everything else outside the alphabet are rejected.
+//
+// The record side then checks what the encoder guarantees: the checksum in byte 0, `kind` = 5 and
+// `zero15` = `zero101` = 0. Nothing here allocates or throws; every problem comes back as a value.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string_view>
+
+#include "code_tables.h"
+#include "mail_record.h"
+
+enum class CodeError {
+  None,
+  WrongLength,        // position: the number of code characters found (anything but 17)
+  NotACodeCharacter,  // position: 1-based place, among the non-space characters, of the first bad one
+  ChecksumMismatch,   // byte 0 differs from (CHECKSUM_BASE + bytes 1 to 14) mod 256
+  NotEncoded,         // `kind` is not 5, or `zero15` or `zero101` is not 0: no encoder writes this record
+};
+
+struct CodeCheck {
+  CodeError error = CodeError::None;
+  int position = 0;  // see CodeError; 0 where it says nothing
+
+  constexpr bool ok() const { return error == CodeError::None; }
+  friend constexpr bool operator==(const CodeCheck&, const CodeCheck&) = default;
+};
+
+// The value (0 to 127) shown at each of the 17 code positions, position 0 first.
+using CodeValues = std::array<std::uint8_t, CODE_GROUPS>;
+
+// Value of the code character with Unicode code point `c`, or -1; the ASCII forms count as their
+// full-width characters.
+int codeValueOfCodePoint(char32_t c);
+
+// True when `text` is well-formed UTF-8 (no overlong forms, surrogates or code points above U+10FFFF).
+bool isUtf8(std::string_view text);
+
+// Reads the code characters of `text` into `values`. Only the character level is checked here: every
+// non-space character must be a code character, and there must be exactly 17 of them. On an error
+// `values` holds what was read before it.
+CodeCheck parseCode(std::string_view text, CodeValues& values);
+
+// Writes `values` (the low 7 bits of each) into the groups that GroupOrder places at their positions,
+// with bit 119 = 0, so that `record.bits` is the record that the code shows; `record.text` is left as
+// it is. Then checks the checksum, then the fields that the encoder fixes. The bits are written even
+// when the check fails, so a caller can look at what a damaged code holds.
+CodeCheck readCodeValues(const CodeValues& values, MailRecord& record);
+
+// parseCode, then readCodeValues; `record` is written only when the characters were all right.
+CodeCheck readCode(std::string_view text, MailRecord& record);
