@@ -1,0 +1,212 @@
+#include "decode_session.h"
+
+#include <algorithm>
+#include <array>
+#include <charconv>
+#include <cstring>  // memchr, memcpy
+#include <string_view>
+
+#include "buffered_writer.h"
+#include "code_reader.h"
+#include "decode_texts.h"
+#include "mail_record.h"
+#include "safe_text.h"
+
+namespace {
+
+constexpr std::size_t INPUT_BUFFER = 16 * 1024;
+constexpr std::size_t OUTPUT_BUFFER = 16 * 1024;
+
+// The fields a person asks for, in the order they are printed; the fixed fields and the checksum say
+// nothing once the code has been found valid.
+struct Shown {
+  std::string_view name;
+  Field field;
+};
+constexpr Shown SHOWN[] = {
+    {"purpose", field::purpose}, {"dungeon", field::dungeon},       {"floor", field::floor},
+    {"rescueText", field::rescueText}, {"mailId", field::mailId}, {"client", field::client},
+    {"target", field::target},   {"searchItem", field::searchItem}, {"rewardType", field::rewardType},
+    {"rewardItem", field::rewardItem},
+};
+
+// Collects one output line in a fixed array; the callers size it for their longest line.
+template <std::size_t N>
+class Line {
+ public:
+  void add(std::string_view s) {
+    const std::size_t n = std::min(s.size(), N - size_);
+    std::memcpy(chars_.data() + size_, s.data(), n);
+    size_ += n;
+  }
+  void add(long value) {
+    std::array<char, 24> digits;
+    const auto r = std::to_chars(digits.data(), digits.data() + digits.size(), value);
+    add(std::string_view(digits.data(), static_cast<std::size_t>(r.ptr - digits.data())));
+  }
+  std::string_view view() const { return {chars_.data(), size_}; }
+
+ private:
+  std::array<char, N> chars_;
+  std::size_t size_ = 0;
+};
+
+enum class Place { Line, Argument };
+
+class Decoder {
+ public:
+  Decoder(OutputSink& output, OutputSink& errors, Encoding errorEncoding, std::span<char> outputBuffer)
+      : out_(output, outputBuffer), errors_(errors), encoding_(errorEncoding) {}
+
+  // Decodes one code; `tooLong` says that `code` holds only the start of a longer line.
+  void decode(std::string_view code, Place place, long number, bool tooLong);
+
+  BufferedWriter& output() { return out_; }
+  int finish();
+
+ private:
+  void writeFields(const MailRecord& record);
+  void report(std::string_view code, Place place, long number, bool tooLong, const CodeCheck& check);
+
+  BufferedWriter out_;
+  OutputSink& errors_;
+  Encoding encoding_;
+  bool anyInvalid_ = false;
+};
+
+void Decoder::decode(std::string_view code, Place place, long number, bool tooLong) {
+  MailRecord record;
+  const CodeCheck check = tooLong ? CodeCheck{} : readCode(code, record);
+  // A line of nothing but white space separates codes; an argument is a code however it looks.
+  if (!tooLong && place == Place::Line && check == CodeCheck{CodeError::WrongLength, 0}) return;
+  if (!tooLong && check.ok()) {
+    writeFields(record);
+  } else {
+    anyInvalid_ = true;
+    report(code, place, number, tooLong, check);
+  }
+}
+
+void Decoder::writeFields(const MailRecord& record) {
+  Line<160> line;
+  for (const Shown& s : SHOWN) {
+    if (&s != SHOWN) line.add(" ");
+    line.add(s.name);
+    line.add("=");
+    line.add(static_cast<long>(record.getField(s.field)));
+  }
+  line.add("\n");
+  out_.write(line.view());
+}
+
+void Decoder::report(std::string_view code, Place place, long number, bool tooLong, const CodeCheck& check) {
+  namespace t = decode_texts;
+  const auto in = [&](const Text& text) { return text.in(encoding_); };
+
+  Snippet snippet;
+  snippet.size = std::min(code.size(), Snippet::CAPACITY);
+  std::memcpy(snippet.bytes.data(), code.data(), snippet.size);
+  snippet.truncated = tooLong || code.size() > Snippet::CAPACITY;
+  const SafeText shown(snippet);
+
+  Line<256 + SafeText::CAPACITY> line;
+  line.add(number);
+  line.add(in(place == Place::Line ? t::line : t::argument));
+  if (tooLong) {
+    line.add(in(t::lineTooLong));
+  } else {
+    switch (check.error) {
+      case CodeError::WrongLength:
+        line.add(in(t::wrongLengthHead));
+        line.add(static_cast<long>(check.position));
+        line.add(in(t::wrongLengthTail));
+        break;
+      case CodeError::NotACodeCharacter:
+        line.add(static_cast<long>(check.position));
+        line.add(in(t::notACodeCharacter));
+        break;
+      case CodeError::ChecksumMismatch:
+        line.add(in(t::checksumMismatch));
+        break;
+      case CodeError::NotEncoded:
+      case CodeError::None:  // not reported; listed so that a new error cannot be missed here
+        line.add(in(t::notEncoded));
+        break;
+    }
+  }
+  line.add(in(t::quoteStart));
+  line.add(shown.view());
+  line.add(in(texts::quoteEnd));
+
+  // Standard output first, so that a terminal shows the results in the order of the codes.
+  out_.flush();
+  errors_.write(line.view().data(), line.view().size());
+}
+
+int Decoder::finish() {
+  if (!out_.flush()) {
+    const std::string_view m = texts::writeFailed.in(encoding_);
+    errors_.write(m.data(), m.size());
+    return 1;
+  }
+  return anyInvalid_ ? 1 : 0;
+}
+
+// Splits `input` into lines through a fixed line buffer and decodes each; a line longer than the buffer
+// keeps its first bytes for the message and drops the rest.
+int decodeLines(InputSource& input, Decoder& decoder) {
+  std::array<char, INPUT_BUFFER> buffer;
+  std::array<char, DECODE_LINE_BYTES> line;
+  std::size_t lineSize = 0;
+  bool tooLong = false;
+  long lineNumber = 0;
+
+  const auto decodeLine = [&] {
+    ++lineNumber;
+    std::string_view code(line.data(), lineSize);
+    if (!tooLong && !code.empty() && code.back() == '\r') code.remove_suffix(1);  // a CR LF line end
+    decoder.decode(code, Place::Line, lineNumber, tooLong);
+    lineSize = 0;
+    tooLong = false;
+  };
+
+  for (;;) {
+    // Someone typing codes sees each result before the next one is awaited.
+    if (!decoder.output().flush()) break;
+    const ssize_t got = input.read(buffer.data(), buffer.size());
+    if (got <= 0) break;  // a read error ends the input, as in the dialogue
+    const char* p = buffer.data();
+    const char* const end = p + got;
+    while (p < end) {
+      const auto* lf = static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(end - p)));
+      const char* const stop = lf != nullptr ? lf : end;
+      const std::size_t length = static_cast<std::size_t>(stop - p);
+      const std::size_t kept = std::min(length, line.size() - lineSize);
+      std::memcpy(line.data() + lineSize, p, kept);
+      lineSize += kept;
+      if (kept < length) tooLong = true;
+      p = stop;
+      if (lf != nullptr) {
+        decodeLine();
+        ++p;
+      }
+    }
+  }
+  if (lineSize > 0 || tooLong) decodeLine();  // a last line without a line feed
+  return decoder.finish();
+}
+
+}  // namespace
+
+int runDecode(std::span<const char* const> arguments, InputSource& input, OutputSink& output, OutputSink& errors,
+              const DecodeOptions& options) {
+  std::array<char, OUTPUT_BUFFER> outputBuffer;
+  Decoder decoder(output, errors, options.errorEncoding, outputBuffer);
+  if (arguments.empty()) return decodeLines(input, decoder);
+  long number = 0;
+  for (const char* argument : arguments) {
+    decoder.decode(argument, Place::Argument, ++number, false);
+    if (decoder.output().failed()) break;
+  }
+  return decoder.finish();
+}

@@ -1,0 +1,25 @@
+// mailcode-decode's work over streams: reads mail codes and prints the fields of each valid one.
+#pragma once
+
+#include <cstddef>
+#include <span>
+
+#include "io.h"
+#include "texts.h"
+
+struct DecodeOptions {
+  Encoding errorEncoding = Encoding::Cp932;  // of the messages on `errors`
+};
+
+// The longest line of standard input that is read as a code; a longer line is reported, not read.
+// A printed code is 57 bytes in UTF-8, so this leaves room for any spacing a person might add.
+inline constexpr std::size_t DECODE_LINE_BYTES = 1024;
+
+// Decodes each of `arguments` as one code, or, when there are none, each line of `input` (blank lines
+// skipped). Each valid code gives one line on `output`:
+//   purpose=0 dungeon=5 floor=3 rescueText=10 mailId=1234 client=25 target=25 searchItem=48 rewardType=2 rewardItem=100
+// and each invalid one a message on `errors` naming its line or argument number, the reason and the input
+// escaped to printable ASCII. Returns the exit status: 0 when every code was valid, 1 when any was not
+// or `output` could not be written. Memory stays the same whatever the input.
+int runDecode(std::span<const char* const> arguments, InputSource& input, OutputSink& output, OutputSink& errors,
+              const DecodeOptions& options = {});
