@@ -46,8 +46,6 @@ void NumberReader::consume(std::size_t count) {
   begin_ += count;
 }
 
-bool NumberReader::atEnd() { return fill(1) == 0; }
-
 // The multi-byte forms all begin with E3, EF, 81 or 82; only then is a look at further bytes needed.
 std::size_t NumberReader::spaceLength() {
   const auto at = [this](std::size_t k) { return static_cast<unsigned char>(buffer_[begin_ + k]); };

@@ -51,9 +51,6 @@ class NumberReader {
   // up to the end of its line once discardLine() has run (a line's closing carriage return left out).
   const Snippet& snippet() const { return snippet_; }
 
-  // True once the input has ended and every buffered byte has been taken.
-  bool atEnd();
-
  private:
   // Makes at least `count` bytes available unless the input ends first; returns how many there are.
   std::size_t fill(std::size_t count);
