@@ -1,0 +1,382 @@
+// Fuzz target: arbitrary bytes as the answers of a whole dialogue.
+//
+// The first three bytes choose how the input arrives and how the dialogue is set up, so that short reads,
+// tiny buffers, both encodings, read errors and full disks are all reached:
+//   byte 0  bit 0: standard output in UTF-8 (else code page 932); bit 1: the same for the messages;
+//           bit 2: the input ends with a read error instead of a plain end;
+//           bits 3-7 (k): each read delivers at most k+1 bytes, or everything at once when k is 31.
+//   byte 1  low half n: input buffer of 3+n*n bytes, or the default when n is 15;
+//           high half m: output buffer of 2^m bytes, or the default when m is 15.
+//   byte 2  with bit 7 set, standard output fails (like a full disk) once (byte & 0x7F) * 16 bytes are
+//           written; printable seeds therefore never fail.
+// The rest is standard input.
+//
+// Every run is checked for: status 0 or 1; standard output made only of the banner, the question lines
+// and well-formed codes (17 alphabet characters, the separators after the 5th and the 12th, a checksum
+// and fixed fields that survive re-encoding), each code right after the reward-item question and before
+// the question whether to go on; messages with no control byte but tab and line feed, valid in their
+// encoding, each one of the known messages with the bad answer escaped to printable ASCII; no read after
+// the input has ended (on a terminal that would wait for a second end-of-file). A second run with the
+// input in one piece, default buffers and both encodings swapped must tell the same story: same status,
+// same questions and codes, same messages.
+#include <algorithm>
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "code_tables.h"
+#include "dialogue.h"
+#include "io.h"
+#include "mail_record.h"
+#include "texts.h"
+
+namespace {
+
+[[noreturn]] void fail(const char* what, std::string_view detail = {}) {
+  std::fprintf(stderr, "dialogue_fuzz: %s", what);
+  if (!detail.empty()) {
+    std::fprintf(stderr, " [");
+    for (unsigned char c : detail) std::fprintf(stderr, c >= 0x20 && c < 0x7F ? "%c" : "\\x%02X", c);
+    std::fprintf(stderr, "]");
+  }
+  std::fprintf(stderr, "\n");
+  std::abort();
+}
+
+void check(bool ok, const char* what, std::string_view detail = {}) {
+  if (!ok) fail(what, detail);
+}
+
+class FuzzSource final : public InputSource {
+ public:
+  FuzzSource(std::string_view input, std::size_t chunk, bool errorAtEnd)
+      : input_(input), chunk_(chunk), errorAtEnd_(errorAtEnd) {}
+  ssize_t read(char* buffer, std::size_t size) override {
+    check(size > 0, "read into an empty buffer");
+    if (ended_) fail("read again after the input had ended");
+    const std::size_t n = std::min({size, chunk_, input_.size()});
+    if (n == 0) {
+      ended_ = true;
+      return errorAtEnd_ ? -1 : 0;
+    }
+    std::memcpy(buffer, input_.data(), n);
+    input_.remove_prefix(n);
+    return static_cast<ssize_t>(n);
+  }
+
+ private:
+  std::string_view input_;
+  std::size_t chunk_;
+  bool errorAtEnd_;
+  bool ended_ = false;
+};
+
+class FuzzSink final : public OutputSink {
+ public:
+  explicit FuzzSink(std::size_t failAfter = SIZE_MAX) : failAfter_(failAfter) {}
+  bool write(const char* data, std::size_t size) override {
+    if (failed || text.size() + size > failAfter_) {
+      failed = true;
+      return false;
+    }
+    text.append(data, size);
+    return true;
+  }
+  std::string text;
+  bool failed = false;
+
+ private:
+  std::size_t failAfter_;
+};
+
+struct Run {
+  int status = -1;
+  FuzzSink out, err;
+};
+
+struct Setup {
+  Encoding outEncoding = Encoding::Cp932;
+  Encoding errEncoding = Encoding::Cp932;
+  bool errorAtEnd = false;
+  std::size_t chunk = SIZE_MAX;
+  std::size_t inputBuffer = 0;   // 0: the default
+  std::size_t outputBuffer = 0;  // 0: the default
+  std::size_t failAfter = SIZE_MAX;
+};
+
+void runOnce(std::string_view input, const Setup& s, Run& run) {
+  // Buffers of exactly the chosen size on the heap, so that AddressSanitizer sees any step past them.
+  std::vector<char> in(s.inputBuffer), out(s.outputBuffer);
+  FuzzSource source(input, s.chunk, s.errorAtEnd);
+  run.out = FuzzSink(s.failAfter);
+  DialogueOptions options;
+  options.outputEncoding = s.outEncoding;
+  options.errorEncoding = s.errEncoding;
+  options.inputBuffer = in;
+  options.outputBuffer = out;
+  run.status = runDialogue(source, run.out, run.err, options);
+}
+
+bool validUtf8(std::string_view s) {
+  for (std::size_t i = 0; i < s.size();) {
+    const auto b = [&](std::size_t k) { return static_cast<unsigned char>(s[i + k]); };
+    const unsigned char c = b(0);
+    std::size_t n = 0;
+    char32_t cp = 0;
+    if (c < 0x80) {
+      ++i;
+      continue;
+    } else if (c >= 0xC2 && c <= 0xDF) {
+      n = 2, cp = c & 0x1F;
+    } else if (c >= 0xE0 && c <= 0xEF) {
+      n = 3, cp = c & 0x0F;
+    } else if (c >= 0xF0 && c <= 0xF4) {
+      n = 4, cp = c & 0x07;
+    } else {
+      return false;
+    }
+    if (i + n > s.size()) return false;
+    for (std::size_t k = 1; k < n; ++k) {
+      if ((b(k) & 0xC0) != 0x80) return false;
+      cp = cp << 6 | (b(k) & 0x3F);
+    }
+    if ((n == 3 && cp < 0x800) || (n == 4 && (cp < 0x10000 || cp > 0x10FFFF)) || (cp >= 0xD800 && cp <= 0xDFFF))
+      return false;
+    i += n;
+  }
+  return true;
+}
+
+bool validCp932(std::string_view s) {
+  for (std::size_t i = 0; i < s.size();) {
+    const auto c = static_cast<unsigned char>(s[i]);
+    if (c < 0x80 || (c >= 0xA1 && c <= 0xDF)) {
+      ++i;
+      continue;
+    }
+    if (!((c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC)) || i + 1 >= s.size()) return false;
+    const auto t = static_cast<unsigned char>(s[i + 1]);
+    if (t < 0x40 || t == 0x7F || t > 0xFC) return false;
+    i += 2;
+  }
+  return true;
+}
+
+// One line of standard output after the banner, told apart independently of the encoding.
+struct OutLine {
+  int question;  // index into questionLines(), or -1 for a code
+  std::array<int, CODE_GROUPS> code;
+  bool operator==(const OutLine&) const = default;
+};
+
+std::vector<std::string_view> questionLines(Encoding e) {
+  std::vector<std::string_view> lines;
+  for (auto q : {std::span<const Text>(texts::purpose), std::span<const Text>(texts::dungeon),
+                 std::span<const Text>(texts::floor), std::span<const Text>(texts::rescueText),
+                 std::span<const Text>(texts::mailId), std::span<const Text>(texts::client),
+                 std::span<const Text>(texts::target), std::span<const Text>(texts::searchItem),
+                 std::span<const Text>(texts::rewardType), std::span<const Text>(texts::rewardItem),
+                 std::span<const Text>(texts::goOn)})
+    for (const Text& t : q) lines.push_back(t.in(e).substr(0, t.in(e).size() - 1));  // without the line feed
+  return lines;
+}
+
+// The 17 values of a code line, or nothing when the line is not a well-formed code.
+std::optional<std::array<int, CODE_GROUPS>> parseCode(std::string_view line, Encoding e) {
+  const std::size_t width = e == Encoding::Utf8 ? UTF8_CHAR_BYTES : 2;
+  if (line.size() != (CODE_GROUPS + 2) * width) return std::nullopt;
+  std::array<int, CODE_GROUPS> values{};
+  int j = 0;
+  for (std::size_t pos = 0; pos < CODE_GROUPS + 2; ++pos) {
+    const std::string_view c = line.substr(pos * width, width);
+    const bool separatorHere = pos == 5 || pos == 13;
+    if (c == (e == Encoding::Utf8 ? CodeSeparatorUtf8 : CodeSeparator)) {
+      if (!separatorHere) return std::nullopt;
+      continue;
+    }
+    if (separatorHere) return std::nullopt;
+    int v = -1;
+    if (e == Encoding::Cp932) {
+      v = codeValueOf(static_cast<unsigned char>(c[0]), static_cast<unsigned char>(c[1]));
+    } else {
+      for (int k = 0; k < 128 && v < 0; ++k)
+        if (CodeAlphabetUtf8.substr(k * UTF8_CHAR_BYTES, UTF8_CHAR_BYTES) == c) v = k;
+    }
+    if (v < 0) return std::nullopt;
+    values[j++] = v;
+  }
+  return values;
+}
+
+// A printed code must be one that encode() can have made: its record, read back from the groups (bit
+// 119 is never written, so 0), must already be normalized and carry its checksum, so re-encoding it
+// gives the same code.
+void checkCodeIsEncoded(const std::array<int, CODE_GROUPS>& values, std::string_view line) {
+  MailRecord record;
+  record.bits.fill(0);
+  for (int j = 0; j < CODE_GROUPS; ++j) record.setField(7 * GroupOrder[j], 7, values[j]);
+  const auto before = record.bits;
+  record.encode();
+  check(record.bits == before, "a printed code is not normalized or has a wrong checksum", line);
+}
+
+std::vector<OutLine> checkOutput(const FuzzSink& sink, Encoding e) {
+  std::string_view out = sink.text;
+  check(e == Encoding::Utf8 ? validUtf8(out) || sink.failed : validCp932(out) || sink.failed,
+        "standard output is not valid in its encoding", out.substr(0, 200));
+  std::string banner;
+  for (const Text& t : texts::banner) banner += t.in(e);
+  if (sink.failed && out.size() < banner.size()) {
+    check(banner.starts_with(out), "standard output does not begin with the banner", out);
+    return {};
+  }
+  check(out.starts_with(banner), "standard output does not begin with the banner", out.substr(0, 200));
+  out.remove_prefix(banner.size());
+
+  const std::vector<std::string_view> questions = questionLines(e);
+  const int rewardItemLine = static_cast<int>(questions.size()) - 2;
+  const int goOnLine = static_cast<int>(questions.size()) - 1;
+  std::vector<OutLine> lines;
+  while (!out.empty()) {
+    const std::size_t lf = out.find('\n');
+    if (lf == std::string_view::npos) {
+      check(sink.failed, "standard output ends inside a line", out);
+      break;  // a block cut short by the failed write
+    }
+    const std::string_view line = out.substr(0, lf);
+    out.remove_prefix(lf + 1);
+    OutLine parsed{-1, {}};
+    for (std::size_t q = 0; q < questions.size() && parsed.question < 0; ++q)
+      if (line == questions[q]) parsed.question = static_cast<int>(q);
+    if (parsed.question < 0) {
+      const auto code = parseCode(line, e);
+      check(code.has_value(), "a line of standard output is neither a question nor a code", line);
+      check(!lines.empty() && lines.back().question == rewardItemLine,
+            "a code that does not follow the reward-item question", line);
+      checkCodeIsEncoded(*code, line);
+      parsed.code = *code;
+    } else if (!lines.empty() && lines.back().question == -1) {
+      check(parsed.question == goOnLine, "a code not followed by the question whether to go on", line);
+    }
+    lines.push_back(parsed);
+  }
+  return lines;
+}
+
+// One message line: its kind and the bad answer it shows.
+struct ErrLine {
+  enum Kind { NotANumber, OutOfRange, InputEnded, WriteFailed } kind;
+  std::string_view shown;
+  bool operator==(const ErrLine&) const = default;
+};
+
+std::vector<ErrLine> checkErrors(const Run& run, Encoding e) {
+  std::string_view err = run.err.text;
+  for (unsigned char c : err)
+    check(c == '\t' || c == '\n' || (c >= 0x20 && c != 0x7F), "a control byte in the messages", err);
+  check(e == Encoding::Utf8 ? validUtf8(err) : validCp932(err), "messages not valid in their encoding", err);
+
+  std::vector<ErrLine> lines;
+  while (!err.empty()) {
+    const std::size_t lf = err.find('\n');
+    check(lf != std::string_view::npos, "a message without its line feed", err);
+    const std::string_view line = err.substr(0, lf + 1);
+    err.remove_prefix(lf + 1);
+    // The output may fail while the input-ended message is flushing it: then both are said, in that order.
+    check(lines.empty() || lines.back().kind != ErrLine::WriteFailed, "a message after the write failure", line);
+    if (line == texts::writeFailed.in(e)) {
+      lines.push_back({ErrLine::WriteFailed, {}});
+      continue;
+    }
+    check(lines.empty() || lines.back().kind != ErrLine::InputEnded, "a message after the input-ended one", line);
+    if (line == texts::inputEndedEarly.in(e)) {
+      lines.push_back({ErrLine::InputEnded, {}});
+      continue;
+    }
+    const std::string_view notANumber = texts::notANumber.in(e), outOfRange = texts::outOfRange.in(e);
+    const std::string_view tail = texts::quoteEnd.in(e);
+    ErrLine parsed{};
+    std::string_view rest = line;
+    if (rest.starts_with(notANumber)) {
+      parsed.kind = ErrLine::NotANumber;
+      rest.remove_prefix(notANumber.size());
+    } else if (rest.starts_with(outOfRange)) {
+      parsed.kind = ErrLine::OutOfRange;
+      rest.remove_prefix(outOfRange.size());
+    } else {
+      fail("an unknown message", line);
+    }
+    check(rest.ends_with(tail), "a bad-answer message without its closing quote", line);
+    rest.remove_suffix(tail.size());
+    for (unsigned char c : rest) check(c >= 0x20 && c < 0x7F, "the bad answer shown unescaped", line);
+    check(rest.size() <= 40 * 4 + 3, "the bad answer shown at too great a length", line);
+    if (parsed.kind == ErrLine::OutOfRange)
+      check(!rest.empty(), "an out-of-range message that shows no number", line);
+    parsed.shown = rest;
+    lines.push_back(parsed);
+  }
+  return lines;
+}
+
+void checkRun(const Run& run, const Setup& s, std::vector<OutLine>& out, std::vector<ErrLine>& err) {
+  check(run.status == 0 || run.status == 1, "exit status neither 0 nor 1");
+  out = checkOutput(run.out, s.outEncoding);
+  err = checkErrors(run, s.errEncoding);
+  const bool writeFailed = !err.empty() && err.back().kind == ErrLine::WriteFailed;
+  const bool inputEnded = !err.empty() && err[err.size() - (writeFailed && err.size() > 1 ? 2 : 1)].kind == ErrLine::InputEnded;
+  check(writeFailed == run.out.failed, "a failed write not reported, or one reported that did not fail");
+  check(run.status == (inputEnded || writeFailed ? 1 : 0), "exit status does not match the messages");
+  if (run.status == 0 && !out.empty()) {
+    const int last = out.back().question;
+    // The run ended where a mail begins, or on the answer 0 to the question whether to go on.
+    check(last == 5 || last == static_cast<int>(questionLines(s.outEncoding).size()) - 1,
+          "status 0 after a question in the middle of a mail");
+  }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  std::array<std::uint8_t, 3> head{};
+  const std::size_t headSize = std::min(size, head.size());
+  std::memcpy(head.data(), data, headSize);
+  const std::string_view input(reinterpret_cast<const char*>(data) + headSize, size - headSize);
+
+  Setup s;
+  s.outEncoding = head[0] & 1 ? Encoding::Utf8 : Encoding::Cp932;
+  s.errEncoding = head[0] & 2 ? Encoding::Utf8 : Encoding::Cp932;
+  s.errorAtEnd = (head[0] & 4) != 0;
+  const unsigned k = head[0] >> 3;
+  s.chunk = k == 31 ? SIZE_MAX : k + 1;
+  const unsigned n = head[1] & 0xF, m = head[1] >> 4;
+  s.inputBuffer = n == 15 ? 0 : 3 + n * n;
+  s.outputBuffer = m == 15 ? 0 : std::size_t{1} << m;
+  if (head[2] & 0x80) s.failAfter = (head[2] & 0x7F) * std::size_t{16};
+
+  Run run, reference;
+  runOnce(input, s, run);
+  std::vector<OutLine> out;
+  std::vector<ErrLine> err;
+  checkRun(run, s, out, err);
+  if (run.out.failed) return 0;
+
+  Setup plain;
+  plain.outEncoding = s.outEncoding == Encoding::Utf8 ? Encoding::Cp932 : Encoding::Utf8;
+  plain.errEncoding = s.errEncoding == Encoding::Utf8 ? Encoding::Cp932 : Encoding::Utf8;
+  runOnce(input, plain, reference);
+  std::vector<OutLine> referenceOut;
+  std::vector<ErrLine> referenceErr;
+  checkRun(reference, plain, referenceOut, referenceErr);
+  check(reference.status == run.status, "status depends on chunking, buffers or encoding");
+  check(referenceOut == out, "questions or codes depend on chunking, buffers or encoding");
+  check(referenceErr == err, "messages depend on chunking, buffers or encoding");
+  return 0;
+}
