@@ -28,7 +28,7 @@ inline constexpr Field kind{8, 4};         // always 5
 inline constexpr Field purpose{12, 3};     // purpose of the mail, menu number 0 to 4
 inline constexpr Field zero15{15, 4};      // always 0
 inline constexpr Field client{19, 9};
-inline constexpr Field target{28, 9};      // target Pokémon
+inline constexpr Field target{28, 9};      // whom the mail is about
 inline constexpr Field searchItem{37, 8};  // item to search for
 inline constexpr Field rewardType{45, 4};
 inline constexpr Field rewardItem{49, 8};
