@@ -39,7 +39,7 @@ std::string utf8CodeOf(const MailRecord& r) {
 }
 
 void fixChecksum(MailRecord& r) {
-  unsigned sum = 0x69;
+  unsigned sum = CHECKSUM_BASE;
   for (int i = 1; i < RECORD_BYTES; ++i) sum += r.bits[i];
   r.bits[0] = static_cast<std::uint8_t>(sum);
 }

@@ -1,0 +1,224 @@
+#include "decode_session.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "app/memory_streams.h"
+#include "dialogue.h"
+#include "iconv_helper.h"
+#include "mail_record.h"
+#include "number_reader.h"
+
+namespace {
+
+struct Outcome {
+  int status;
+  std::string out;
+  std::string err;  // in UTF-8 whatever the messages were written in
+};
+
+Outcome decodeLines(const std::string& input, Encoding errors = Encoding::Cp932, std::size_t chunk = 1 << 20) {
+  StringSource source(input, chunk);
+  StringSink out;
+  StringSink err;
+  DecodeOptions options;
+  options.errorEncoding = errors;
+  const int status = runDecode({}, source, out, err, options);
+  return {status, out.text, errors == Encoding::Cp932 ? fromCp932(err.text) : err.text};
+}
+
+Outcome decodeArguments(const std::vector<std::string>& arguments) {
+  std::vector<const char*> argv;
+  for (const std::string& a : arguments) argv.push_back(a.c_str());
+  StringSource source("this must not be read\n");
+  StringSink out;
+  StringSink err;
+  const int status = runDecode(argv, source, out, err);
+  EXPECT_EQ(source.consumed(), 0u);
+  return {status, out.text, fromCp932(err.text)};
+}
+
+// The worked examples: their codes and the fields the encoder leaves in the record.
+const std::string kCode1 = "０＠Ｆ０け　０＃ほ♀７６！　＞０＊ＫＰ";
+const std::string kFields1 =
+    "purpose=0 dungeon=5 floor=3 rescueText=10 mailId=1234 client=25 target=25 searchItem=48 rewardType=2 "
+    "rewardItem=100\n";
+const std::string kCode2 = "００Ｆ０け　０Ｒか０す０３　セ０♀なＦ";
+const std::string kFields2 =
+    "purpose=1 dungeon=20 floor=9 rescueText=3 mailId=42 client=1 target=0 searchItem=48 rewardType=3 "
+    "rewardItem=60\n";
+const std::string kCode3 = "０んけ０ケ　０た「＋きＬん　え０セんマ";
+const std::string kFields3 =
+    "purpose=2 dungeon=12 floor=7 rescueText=255 mailId=65535 client=150 target=150 searchItem=48 rewardType=9 "
+    "rewardItem=20\n";
+const std::string kCode4 = "００Ｇ０４　０！Ｘ１６００　８０００８";
+const std::string kFields4 =
+    "purpose=4 dungeon=1 floor=1 rescueText=0 mailId=0 client=1 target=1 searchItem=1 rewardType=0 "
+    "rewardItem=48\n";
+
+TEST(Decode, LinesInEitherEncodingAndForm) {
+  const std::string input = kCode1 + "\n" +                     // as printed, UTF-8
+                            toCp932(kCode2) + "\r\n" +          // code page 932 with a CR LF
+                            "\n \t　\n" +                       // blank lines, one of white space only
+                            "0んけ0ケ 0た「+きLん え0セんマ\n" +  // ASCII forms, ASCII spaces
+                            "００Ｇ０４０！Ｘ１６００８０００８";  // no separators, no final line feed
+  for (std::size_t chunk : {std::size_t{1}, std::size_t{7}, std::size_t{1} << 20}) {
+    const Outcome o = decodeLines(input, Encoding::Cp932, chunk);
+    EXPECT_EQ(o.status, 0) << chunk;
+    EXPECT_EQ(o.out, kFields1 + kFields2 + kFields3 + kFields4) << chunk;
+    EXPECT_EQ(o.err, "") << chunk;
+  }
+}
+
+TEST(Decode, EmptyInputIsNoError) {
+  EXPECT_EQ(decodeLines("").status, 0);
+  EXPECT_EQ(decodeLines("\n\n").status, 0);
+  EXPECT_EQ(decodeLines("\n\n").out, "");
+}
+
+// Each bad line gets one message naming its line (blank lines count) and the reason; the good lines
+// around it are still decoded, and standard output keeps their order.
+TEST(Decode, BadLinesAreReportedAndTheRestDecoded) {
+  MailRecord notEncoded;  // a code whose checksum is right but whose kind no encoder writes
+  notEncoded.encode();
+  notEncoded.setField(field::kind, 4);
+  notEncoded.updateChecksum();
+  std::string notEncodedCode;
+  for (int j = 0; j < CODE_GROUPS; ++j) {
+    const int v = notEncoded.getField(7 * GroupOrder[j], 7);
+    notEncodedCode += CodeAlphabetUtf8.substr(static_cast<std::size_t>(v) * 3, 3);
+  }
+
+  const std::string input = kCode1 + "\n" +
+                            "\n" +
+                            "０＠Ｆ０け　０＃ほ♀７６！　＞０＊Ｋ\n" +    // 3: one short
+                            "０＠ｆ０け　０＃ほ♀７６！　＞０＊ＫＰ\n" +  // 4: lower case
+                            "１＠Ｆ０け　０＃ほ♀７６！　＞０＊ＫＰ\n" +  // 5: checksum
+                            notEncodedCode + "\n" +                       // 6: kind 4
+                            kCode4 + kCode4 + "\n" +                      // 7: two codes run together
+                            kCode2 + "\n";
+  const Outcome o = decodeLines(input, Encoding::Utf8);
+  EXPECT_EQ(o.status, 1);
+  EXPECT_EQ(o.out, kFields1 + kFields2);
+  const std::string esc1 = "\\xEF\\xBC\\x90\\xEF\\xBC\\xA0\\xEF\\xBC\\xA6\\xEF\\xBC\\x90\\xE3\\x81\\x91";
+  std::istringstream lines(o.err);
+  std::string line;
+  std::vector<std::string> got;
+  while (std::getline(lines, line)) got.push_back(line);
+  ASSERT_EQ(got.size(), 5u) << o.err;
+  EXPECT_EQ(got[0].substr(0, got[0].find(":「")), "3行目: コードは17文字ですが、16文字あります");
+  EXPECT_EQ(got[1].substr(0, got[1].find(":「")), "4行目: 3文字目がコードの文字ではありません");
+  EXPECT_EQ(got[2].substr(0, got[2].find(":「")), "5行目: チェックサムが合いません");
+  EXPECT_EQ(got[3].substr(0, got[3].find(":「")), "6行目: メールのコードとしてありえない内容です");
+  EXPECT_EQ(got[4].substr(0, got[4].find(":「")), "7行目: コードは17文字ですが、34文字あります");
+  // The input is shown escaped, cut after 40 bytes.
+  EXPECT_EQ(got[0], "3行目: コードは17文字ですが、16文字あります:「" + esc1 +
+                        "\\xE3\\x80\\x80\\xEF\\xBC\\x90\\xEF\\xBC\\x83\\xE3\\x81\\xBB\\xE2\\x99\\x80\\xEF\\xBC\\x97"
+                        "\\xEF\\xBC\\x96\\xEF\\xBC\\x81\\xE3...」");
+}
+
+TEST(Decode, MessagesShowTheInputSafelyInTheErrorStreamsEncoding) {
+  const std::string input = "AB\x1B[31mC\x07\r\n";
+  const std::string expected = "1行目: 3文字目がコードの文字ではありません:「AB\\x1B[31mC\\x07」\n";
+  const Outcome utf8 = decodeLines(input, Encoding::Utf8);
+  const Outcome cp932 = decodeLines(input, Encoding::Cp932);  // converted back for the comparison
+  EXPECT_EQ(utf8.err, expected);
+  EXPECT_EQ(cp932.err, expected);
+  EXPECT_EQ(utf8.status, 1);
+}
+
+TEST(Decode, OverlongLineIsReportedWithoutBeingHeld) {
+  const std::string longLine(3 * DECODE_LINE_BYTES, 'A');
+  const Outcome o = decodeLines(longLine + "\n" + kCode1 + "\n" + longLine, Encoding::Utf8, 4096);
+  EXPECT_EQ(o.status, 1);
+  EXPECT_EQ(o.out, kFields1);
+  const std::string shown(Snippet::CAPACITY, 'A');
+  EXPECT_EQ(o.err, "1行目: 行が長すぎます:「" + shown + "...」\n3行目: 行が長すぎます:「" + shown + "...」\n");
+}
+
+TEST(Decode, ArgumentsAreCodesNumberedByPosition) {
+  const Outcome o = decodeArguments({kCode3, "", toCp932(kCode4), "0@f0"});
+  EXPECT_EQ(o.status, 1);
+  EXPECT_EQ(o.out, kFields3 + kFields4);
+  EXPECT_EQ(o.err,
+            "2番目の引数: コードは17文字ですが、0文字あります:「」\n"
+            "4番目の引数: 3文字目がコードの文字ではありません:「0@f0」\n");
+
+  const Outcome good = decodeArguments({kCode1, "０＠Ｆ０け０＃ほ♀７６！＞０＊ＫＰ"});
+  EXPECT_EQ(good.status, 0);
+  EXPECT_EQ(good.out, kFields1 + kFields1);
+}
+
+TEST(Decode, FailedWriteGivesStatusOne) {
+  StringSource source(kCode1 + "\n");
+  StringSink out(0);
+  StringSink err;
+  EXPECT_EQ(runDecode({}, source, out, err), 1);
+  EXPECT_EQ(fromCp932(err.text), "出力を書き込めませんでした\n");
+}
+
+// Every code the dialogue prints reads back as valid, and the fields shown are the record that gives
+// that very code again.
+TEST(Decode, EveryCodeTheDialoguePrintsDecodes) {
+  std::mt19937 rng(7);
+  const auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
+  std::string answers;
+  for (int pass = 0; pass < 400; ++pass) {
+    if (pass > 0) answers += "1\n";
+    const int purpose = pick(-1, 12);
+    answers += std::to_string(purpose) + "\n";
+    // Five questions always, the target for 2 and 3, the search item above 2, then the two rewards.
+    const int questions = 7 + (purpose == 2 || purpose == 3) + (purpose > 2);
+    for (int q = 0; q < questions; ++q) {
+      const int kind = pick(0, 9);
+      const int value = kind == 0 ? pick(-2000000000, 2000000000) : kind == 1 ? pick(-5, -1) : pick(0, 700);
+      answers += std::to_string(value) + "\n";
+    }
+  }
+  answers += "0\n";
+
+  StringSource dialogueIn(answers);
+  StringSink dialogueOut;
+  StringSink dialogueErr;
+  ASSERT_EQ(runDialogue(dialogueIn, dialogueOut, dialogueErr), 0) << dialogueErr.text;
+
+  // A code line is the one line of 38 bytes whose sixth character is the separator.
+  std::string codes;
+  std::vector<std::string> printed;
+  std::istringstream lines(dialogueOut.text);
+  std::string line;
+  while (std::getline(lines, line))
+    if (line.size() == CODE_TEXT_BYTES && line.compare(10, 2, "\x81\x40") == 0) {
+      printed.push_back(line);
+      codes += line + "\n";
+    }
+  ASSERT_EQ(printed.size(), 400u);
+
+  const Outcome o = decodeLines(codes);
+  EXPECT_EQ(o.status, 0);
+  EXPECT_EQ(o.err, "");
+  std::istringstream decoded(o.out);
+  std::size_t n = 0;
+  while (std::getline(decoded, line)) {
+    ASSERT_LT(n, printed.size());
+    MailRecord r;
+    std::istringstream fields(line);
+    std::string item;
+    const Field order[] = {field::purpose, field::dungeon,    field::floor,      field::rescueText, field::mailId,
+                           field::client,  field::target,     field::searchItem, field::rewardType, field::rewardItem};
+    for (const Field f : order) {
+      ASSERT_TRUE(fields >> item);
+      r.setField(f, std::stoi(item.substr(item.find('=') + 1)));
+    }
+    const CodeText& again = r.encode();
+    EXPECT_EQ(std::string(again.data(), CODE_TEXT_BYTES), printed[n]) << line;
+    ++n;
+  }
+  EXPECT_EQ(n, printed.size());
+}
+
+}  // namespace
