@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "decode_texts.h"
 #include "iconv_helper.h"
 
 namespace {
@@ -20,6 +21,10 @@ TEST(Texts, CompileTimeCodePage932MatchesIconv) {
     all.insert(all.end(), group.begin(), group.end());
   for (const Text& t : {texts::lineFeed, texts::notANumber, texts::outOfRange, texts::quoteEnd, texts::inputEndedEarly,
                         texts::writeFailed})
+    all.push_back(t);
+  namespace d = decode_texts;
+  for (const Text& t : {d::line, d::argument, d::wrongLengthHead, d::wrongLengthTail, d::notACodeCharacter,
+                        d::checksumMismatch, d::notEncoded, d::lineTooLong, d::quoteStart})
     all.push_back(t);
 
   for (const Text& t : all) EXPECT_EQ(std::string(t.cp932), toCp932(t.utf8)) << t.utf8;
