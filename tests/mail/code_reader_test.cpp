@@ -229,7 +229,7 @@ TEST(CodeReader, RejectsRecordsNoEncoderMakes) {
       {"zero101 high bit", field::zero101, 1 << 17, CodeError::NotEncoded},
       // The checksum covers bit 119, which no group shows: set, it breaks the code.
       {"bit 119", field::bit119, 1, CodeError::ChecksumMismatch},
-      // Only the fixed fields are checked; what normalize leaves elsewhere is the game's concern.
+      // Only the fixed fields are checked: a field that is merely never written may hold anything.
       {"unset57", field::unset57, 63, CodeError::None},
   };
   for (const Case& c : kCases) {
