@@ -1,0 +1,360 @@
+#!/usr/bin/env python3
+"""Drives the built mailcode program the way a person or another program would.
+
+Over a pseudo-terminal (in a UTF-8 locale and in the C locale) and over pipes, each question is answered
+only once its whole text has arrived, so a program that waits for input before it has shown the question
+fails here on a deadline instead of hanging.
+
+Usage: terminal_test.py PATH/TO/mailcode [unittest options]
+"""
+
+import os
+import select
+import subprocess
+import sys
+import termios
+import time
+import unittest
+
+PROGRAM = ""
+DEADLINE = 10.0  # seconds for any one expected piece of output; generous, a healthy run needs milliseconds
+
+BANNER = (
+    "*" * 49 + "\n"
+    "*\t\t\t\t\t\t*\n"
+    "*\tザルモリクトヴァンセルピオ\t\t*\n"
+    "*\t\t\t\t\t\t*\n"
+    + "*" * 49 + "\n\n"
+)
+PURPOSE = (
+    "目的を入力してください\n"
+    "0:私を助けて\n"
+    "1:～を助けて\n"
+    "2:～まで連れてって\n"
+    "3:～が欲しい\n"
+    "4:～を届けて\n"
+)
+DUNGEON = "ダンジョン番号を入力して下さい\n"
+FLOOR = "階層を入力して下さい\n"
+RESCUE_TEXT = "救助の文面を入力して下さい(0-255)\n"
+MAIL_ID = "メールの識別IDを入力して下さい(0-65535)\n"
+CLIENT = "依頼主を入力して下さい\n"
+TARGET = "対象ポケモンを入力して下さい\n"
+REWARD_TYPE = "お礼の種類入力して下さい(0:ポケ、1:ポケ他、2:アイテム、3:アイテム他、9:ともだちエリア等)\n"
+REWARD_ITEM = "お礼アイテムを入力して下さい(ポケの場合無効)\n"
+GO_ON = "続ける？(0で終了)\n"
+
+NOT_A_NUMBER = "入力が数値ではありません:「{}」\n"
+OUT_OF_RANGE = "入力が範囲外です(-2147483648～2147483647):「{}」\n"
+INPUT_ENDED = "メールが完成する前に入力が終わりました\n"
+
+# Events of a session: ("out", text) and ("err", text) must arrive next on standard output or error;
+# ("in", answer) is typed once everything before it has arrived. A str answer is typed in the
+# terminal's encoding, bytes go as they are.
+def out(text):
+    return ("out", text)
+
+
+def err(text):
+    return ("err", text)
+
+
+def answer(a):
+    return ("in", a)
+
+
+def question(text, reply):
+    return [out(text), answer(reply)]
+
+
+# Purpose 0, dungeon 5, floor 3, rescue text 10, mail ID 1234, client 25, reward type 2, reward item 100,
+# with three bad answers on the way: control bytes and a multi-byte character, a long line that opens a
+# terminal title sequence, and a number beyond 32 bits. Each is reported, escaped, and asked again; the
+# answers before it stay.
+FIRST_MAIL = (
+    question(PURPOSE, b"x\x1b[31m\x07\xe3\x81\x82\x01\n")
+    + [err(NOT_A_NUMBER.format(r"x\x1B[31m\x07\xE3\x81\x82\x01"))]
+    + question(PURPOSE, "0\n")
+    + question(DUNGEON, b"\x1b]2;title\x07" + b"Z" * 60 + b"\n")
+    + [err(NOT_A_NUMBER.format(r"\x1B]2;title\x07" + "Z" * 30 + "..."))]
+    + question(DUNGEON, "5\n")
+    + question(FLOOR, "99999999999\n")
+    + [err(OUT_OF_RANGE.format("99999999999"))]
+    + question(FLOOR, "3\n")
+    + question(RESCUE_TEXT, "10\n")
+    + question(MAIL_ID, "1234\n")
+    + question(CLIENT, "25\n")
+    + question(REWARD_TYPE, "2\n")
+    + question(REWARD_ITEM, "100\n")
+    + [out("０＠Ｆ０け　０＃ほ♀７６！　＞０＊ＫＰ\n")]
+    + question(GO_ON, "1\n")
+)
+
+# Purpose 2, dungeon 12, floor 7, rescue text 255, mail ID 65535, client 30, target 150, reward type 9,
+# reward item 20, typed in full-width digits and signs as a Japanese input method gives them.
+SECOND_MAIL = (
+    question(PURPOSE, "２\n")
+    + question(DUNGEON, "　１２\n")
+    + question(FLOOR, "７\n")
+    + question(RESCUE_TEXT, "２５５\n")
+    + question(MAIL_ID, "６5５３５\n")
+    + question(CLIENT, "３０\n")
+    + question(TARGET, "＋１５０\n")
+    + question(REWARD_TYPE, "９\n")
+    + question(REWARD_ITEM, "２０\n")
+    + [out("０んけ０ケ　０た「＋きＬん　え０セんマ\n"), out(GO_ON)]
+)
+
+TWO_MAILS = [out(BANNER)] + FIRST_MAIL + SECOND_MAIL
+
+
+def utf8_locale():
+    """A UTF-8 locale this machine has, or None."""
+    try:
+        names = subprocess.run(["locale", "-a"], capture_output=True, text=True, check=True).stdout.split()
+    except (OSError, subprocess.CalledProcessError):
+        return None
+    utf8 = [n for n in names if n.lower().replace("-", "").endswith(".utf8")]
+    for preferred in ("C.utf8", "C.UTF-8", "en_US.utf8", "en_US.UTF-8"):
+        if preferred in utf8:
+            return preferred
+    return utf8[0] if utf8 else None
+
+
+def environment(locale):
+    env = {k: v for k, v in os.environ.items() if not (k.startswith("LC_") or k in ("LANG", "LANGUAGE"))}
+    env["LC_ALL"] = env["LANG"] = locale
+    return env
+
+
+def open_terminal():
+    """A pseudo-terminal (master, slave) in line mode with neither echo nor newline translation, so the
+    master reads exactly the bytes the program wrote."""
+    master, slave = os.openpty()
+    attrs = termios.tcgetattr(slave)
+    attrs[1] &= ~termios.ONLCR
+    attrs[3] &= ~(termios.ECHO | termios.ECHONL)
+    termios.tcsetattr(slave, termios.TCSANOW, attrs)
+    return master, slave
+
+
+class Incoming:
+    """Bytes arriving on one descriptor; `taken` counts those already matched against the session."""
+
+    def __init__(self, fd):
+        self.fd = fd
+        self.data = bytearray()
+        self.taken = 0
+        self.open = True
+
+
+class Session:
+    """The program under test on the given standard streams ("pty" or "pipe" each), in `locale`."""
+
+    def __init__(self, test, locale, stdin="pipe", stdout="pipe", stderr="pipe"):
+        self.test = test
+        kinds = {"stdin": stdin, "stdout": stdout, "stderr": stderr}
+        master = slave = None
+        if "pty" in kinds.values():
+            master, slave = open_terminal()
+        terminal_utf8 = "utf" in locale.lower()
+        files, ours, theirs = {}, {}, []
+        for name, kind in kinds.items():
+            if kind == "pty":
+                files[name] = slave
+                ours[name] = master
+            else:
+                r, w = os.pipe()
+                files[name], ours[name] = (r, w) if name == "stdin" else (w, r)
+                theirs.append(files[name])
+        self.encodings = {
+            "out": "utf-8" if stdout == "pty" and terminal_utf8 else "cp932",
+            "err": "utf-8" if stderr == "pty" and terminal_utf8 else "cp932",
+            "in": "utf-8" if stdin == "pty" and terminal_utf8 else "cp932",
+        }
+        self.terminal = stdin == "pty"
+        try:
+            self.process = subprocess.Popen(
+                [PROGRAM], stdin=files["stdin"], stdout=files["stdout"], stderr=files["stderr"],
+                env=environment(locale), start_new_session=True)
+        finally:
+            for fd in theirs:
+                os.close(fd)
+            if slave is not None:
+                os.close(slave)
+        self.stdin = ours["stdin"]
+        self.master = master
+        # With both on the terminal, standard output and error arrive as one stream, in order.
+        self.streams = {fd: Incoming(fd) for fd in {ours["stdout"], ours["stderr"]}}
+        self.incoming = {"out": self.streams[ours["stdout"]], "err": self.streams[ours["stderr"]]}
+        test.addCleanup(self.close)
+
+    def close(self):
+        if self.process.poll() is None:
+            self.process.kill()
+            self.process.wait()
+        for fd in {self.stdin, *self.streams}:
+            try:
+                os.close(fd)
+            except OSError:
+                pass
+
+    def pump(self, timeout):
+        """Reads whatever arrives within `timeout` seconds on the open streams."""
+        fds = [s.fd for s in self.streams.values() if s.open]
+        if not fds:
+            time.sleep(min(timeout, 0.05))
+            return
+        ready, _, _ = select.select(fds, [], [], timeout)
+        for fd in ready:
+            stream = self.streams[fd]
+            try:
+                chunk = os.read(fd, 65536)
+            except OSError:  # a terminal whose other side has closed reports EIO
+                chunk = b""
+            if chunk:
+                stream.data += chunk
+            else:
+                stream.open = False
+
+    def expect(self, where, text):
+        stream = self.incoming[where]
+        want = text.encode(self.encodings[where])
+        deadline = time.monotonic() + DEADLINE
+        while len(stream.data) - stream.taken < len(want):
+            left = deadline - time.monotonic()
+            if left <= 0 or (not stream.open and self.process.poll() is not None):
+                self.test.fail(f"waited in vain on std{where} for {want!r}; "
+                               f"got {bytes(stream.data[stream.taken:])!r}")
+            self.pump(left)
+        got = bytes(stream.data[stream.taken:stream.taken + len(want)])
+        self.test.assertEqual(got, want, f"on std{where}")
+        stream.taken += len(want)
+
+    def type(self, reply):
+        data = reply if isinstance(reply, bytes) else reply.encode(self.encodings["in"])
+        os.write(self.stdin, data)
+
+    def play(self, events):
+        for kind, value in events:
+            if kind == "in":
+                self.type(value)
+            else:
+                self.expect(kind, value)
+
+    def end_input(self):
+        """End of input as the user gives it: Ctrl-D at the start of a line, or the pipe closed."""
+        if self.terminal:
+            os.write(self.stdin, b"\x04")
+        else:
+            os.close(self.stdin)
+            self.stdin = -1
+
+    def finish(self):
+        """Waits for the program to end and checks it wrote nothing beyond what was expected; returns the
+        exit status."""
+        deadline = time.monotonic() + DEADLINE
+        while self.process.poll() is None or any(s.open for s in self.streams.values()):
+            left = deadline - time.monotonic()
+            if left <= 0:
+                self.test.fail("the program did not end")
+            self.pump(min(left, 0.2))
+        for where, stream in self.incoming.items():
+            self.test.assertEqual(bytes(stream.data[stream.taken:]), b"", f"unexpected further std{where}")
+        return self.process.returncode
+
+    def transcript(self, where):
+        return bytes(self.incoming[where].data)
+
+
+def assert_no_raw_control_bytes(test, data):
+    bad = sorted({b for b in data if (b < 0x20 and b not in b"\t\n") or b == 0x7F})
+    test.assertEqual(bad, [], "control bytes reached the terminal")
+
+
+UTF8_LOCALE = utf8_locale()
+
+
+@unittest.skipIf(UTF8_LOCALE is None, "no UTF-8 locale installed")
+class TerminalTest(unittest.TestCase):
+    def test_session_in_utf8_and_c_locale(self):
+        transcripts = {}
+        for locale, encoding in ((UTF8_LOCALE, "utf-8"), ("C", "cp932")):
+            s = Session(self, locale, stdin="pty", stdout="pty", stderr="pty")
+            self.assertEqual(s.encodings["out"], encoding)
+            s.play(TWO_MAILS)
+            s.end_input()
+            self.assertEqual(s.finish(), 0)
+            transcripts[encoding] = s.transcript("out")
+            assert_no_raw_control_bytes(self, transcripts[encoding])
+        # The same session, character for character, only encoded differently.
+        self.assertEqual(transcripts["utf-8"].decode("utf-8"), transcripts["cp932"].decode("cp932"))
+        self.assertIn("０＠Ｆ０け　０＃ほ♀７６！　＞０＊ＫＰ".encode("cp932"), transcripts["cp932"])
+
+    def test_each_stream_chooses_its_own_encoding(self):
+        bad = [out(BANNER), out(PURPOSE), answer(b"\x1b[2J?\n"), err(NOT_A_NUMBER.format(r"\x1B[2J?")), out(PURPOSE)]
+        for stdout, stderr in (("pty", "pipe"), ("pipe", "pty")):
+            with self.subTest(stdout=stdout, stderr=stderr):
+                s = Session(self, UTF8_LOCALE, stdin="pty", stdout=stdout, stderr=stderr)
+                self.assertEqual((s.encodings["out"], s.encodings["err"]),
+                                 ("utf-8", "cp932") if stdout == "pty" else ("cp932", "utf-8"))
+                s.play(bad)
+                s.end_input()
+                self.assertEqual(s.finish(), 0)
+
+    def test_end_of_input_on_terminal(self):
+        # Ctrl-D where a mail begins ends the run quietly; in the middle of a mail it is reported, and the
+        # program must not sit waiting for a second Ctrl-D.
+        cases = {
+            "first question": ([out(BANNER), out(PURPOSE)], 0),
+            "go-on question": ([out(BANNER)] + FIRST_MAIL[:-1], 0),
+            "mid-mail": ([out(BANNER)] + question(PURPOSE, "0\n") + question(DUNGEON, "5\n") + [out(FLOOR)], 1),
+            # "abc" sent by Ctrl-D without a line end, then Ctrl-D on the empty line: the bad answer is
+            # reported and the question shown again, but the input has ended.
+            "bad answer, then end": ([out(BANNER), out(PURPOSE), answer(b"abc\x04")], 0),
+        }
+        for name, (events, status) in cases.items():
+            with self.subTest(name):
+                s = Session(self, UTF8_LOCALE, stdin="pty", stdout="pty", stderr="pty")
+                s.play(events)
+                s.end_input()
+                if name == "bad answer, then end":
+                    s.play([err(NOT_A_NUMBER.format("abc")), out(PURPOSE)])
+                if status == 1:
+                    s.expect("err", INPUT_ENDED)
+                self.assertEqual(s.finish(), status)
+
+
+class PipeTest(unittest.TestCase):
+    # Pipes get code page 932 whatever the locale says.
+    LOCALE = UTF8_LOCALE or "C"
+
+    def test_two_mails_then_end_at_go_on_question(self):
+        s = Session(self, self.LOCALE)
+        s.play(TWO_MAILS)
+        s.end_input()
+        self.assertEqual(s.finish(), 0)
+
+    def test_end_where_a_mail_begins_is_quiet(self):
+        s = Session(self, self.LOCALE)
+        s.play([out(BANNER), out(PURPOSE)])
+        s.end_input()
+        self.assertEqual(s.finish(), 0)
+        self.assertEqual(s.transcript("out"), (BANNER + PURPOSE).encode("cp932"))
+        self.assertEqual(s.transcript("err"), b"")
+
+    def test_end_in_mid_mail_is_reported(self):
+        s = Session(self, self.LOCALE)
+        s.play([out(BANNER)] + question(PURPOSE, "3\n") + question(DUNGEON, "5\n") + question(FLOOR, "3\n")
+               + question(RESCUE_TEXT, "10\n") + question(MAIL_ID, "1234\n") + question(CLIENT, "25\n")
+               + [out(TARGET)])
+        s.end_input()
+        s.expect("err", INPUT_ENDED)
+        self.assertEqual(s.finish(), 1)
+
+
+if __name__ == "__main__":
+    if len(sys.argv) < 2:
+        sys.exit("usage: terminal_test.py PATH/TO/mailcode [unittest options]")
+    PROGRAM = os.path.abspath(sys.argv.pop(1))
+    unittest.main()
