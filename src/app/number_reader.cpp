@@ -36,11 +36,15 @@ std::size_t NumberReader::fill(std::size_t count) {
 void NumberReader::consume(std::size_t count) {
   if (recording_) {
     for (std::size_t i = 0; i < count; ++i) {
-      if (snippet_.size == Snippet::CAPACITY) {
+      const auto c = static_cast<unsigned char>(buffer_[begin_ + i]);
+      if (snippet_.size < Snippet::CAPACITY) {
+        snippet_.bytes[snippet_.size++] = c;
+      } else if (c == CR && !crPastEnd_ && !snippet_.truncated) {
+        crPastEnd_ = true;  // nothing is cut off if it is the line's own end
+      } else {
         snippet_.truncated = true;
         break;
       }
-      snippet_.bytes[snippet_.size++] = static_cast<unsigned char>(buffer_[begin_ + i]);
     }
   }
   begin_ += count;
@@ -102,6 +106,7 @@ NumberReader::Result NumberReader::next() {
   }
 
   snippet_ = Snippet{};
+  crPastEnd_ = false;
   recording_ = true;
   bool negative = false;
   consume(signLength(negative));
@@ -128,7 +133,10 @@ NumberReader::Result NumberReader::next() {
 
 void NumberReader::discardLine() {
   for (;;) {
-    if (fill(1) == 0) break;
+    if (fill(1) == 0) {
+      if (crPastEnd_) snippet_.truncated = true;
+      break;
+    }
     const char* start = buffer_.data() + begin_;
     const void* lf = std::memchr(start, LF, end_ - begin_);
     if (lf == nullptr) {

@@ -67,5 +67,6 @@ class NumberReader {
   std::size_t end_ = 0;
   bool ended_ = false;
   bool recording_ = false;  // consumed bytes go into snippet_
+  bool crPastEnd_ = false;  // a carriage return came just after a full snippet_
   Snippet snippet_;
 };

@@ -86,6 +86,12 @@ TEST(NumberReader, ReadsAsTraced) {
       {"cp932 above nine", "\x82\x59", "NaN(\\x82Y) End"},
       {"long garbage line", longGarbage + "\n7", "NaN(" + std::string(40, 'x') + "...) 7 End"},
       {"exactly forty bytes", std::string(40, 'y') + "\n", "NaN(" + std::string(40, 'y') + ") End"},
+      {"forty bytes and the line's carriage return", std::string(40, 'y') + "\r\n7",
+       "NaN(" + std::string(40, 'y') + ") 7 End"},
+      {"forty bytes and a carriage return, then more", std::string(40, 'y') + "\rz\n7",
+       "NaN(" + std::string(40, 'y') + "...) 7 End"},
+      {"forty bytes and a carriage return at the end", std::string(40, 'y') + "\r",
+       "NaN(" + std::string(40, 'y') + "...) End"},
   };
   // The smallest buffer and one-byte reads split every multi-byte character across refills.
   struct Shape {
