@@ -1,8 +1,9 @@
 #include "buffered_writer.h"
 
+#include <algorithm>  // min
 #include <cstring>  // memcpy
 
-void BufferedWriter::write(std::string_view bytes) {
+void BufferedWriter::writeSlow(std::string_view bytes) {
   while (!bytes.empty() && !failed_) {
     if (used_ == buffer_.size()) drain();
     const std::size_t n = std::min(bytes.size(), buffer_.size() - used_);

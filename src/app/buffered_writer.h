@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstring>  // memcpy
 #include <span>
 #include <string_view>
 
@@ -13,7 +14,15 @@ class BufferedWriter {
   BufferedWriter(OutputSink& sink, std::span<char> buffer) : sink_(sink), buffer_(buffer) {}
 
   // Appends `bytes`, passing full buffers on to the sink. After a failed write everything is dropped.
-  void write(std::string_view bytes);
+  void write(std::string_view bytes) {
+    // The common case, text that fits, stays inline: a batch run writes a dozen texts per mail.
+    if (bytes.size() <= buffer_.size() - used_ && !bytes.empty() && !failed_) {
+      std::memcpy(buffer_.data() + used_, bytes.data(), bytes.size());
+      used_ += bytes.size();
+    } else {
+      writeSlow(bytes);
+    }
+  }
 
   // Passes what is buffered on to the sink; false once any write has failed.
   bool flush();
@@ -21,6 +30,7 @@ class BufferedWriter {
   bool failed() const { return failed_; }
 
  private:
+  void writeSlow(std::string_view bytes);
   void drain();
 
   OutputSink& sink_;
