@@ -1,45 +1,9 @@
 #include "mail_record.h"
 
-#include <cassert>
 #include <cstring>  // memcpy
-
-namespace {
-
-// The bytes that a field covers, gathered into one word, lowest byte first. A field of up to 31 bits
-// that starts anywhere in a byte covers at most five bytes.
-struct FieldSpan {
-  int firstByte;
-  int byteCount;
-  int shift;
-  std::uint64_t mask;
-};
-
-FieldSpan spanOf(int firstBit, int width) {
-  assert(width >= 1 && width <= 31);
-  assert(firstBit >= 0 && firstBit + width <= RECORD_BYTES * 8);
-  const int shift = firstBit % 8;
-  return {firstBit / 8, (shift + width + 7) / 8, shift, ((std::uint64_t{1} << width) - 1) << shift};
-}
-
-}  // namespace
+#include <utility>  // integer_sequence
 
 MailRecord::MailRecord() : bits{} { setField(field::kind, KIND); }
-
-void MailRecord::setField(int firstBit, int width, std::int32_t value) {
-  const FieldSpan s = spanOf(firstBit, width);
-  std::uint64_t word = 0;
-  for (int i = 0; i < s.byteCount; ++i) word |= std::uint64_t{bits[s.firstByte + i]} << (8 * i);
-  const std::uint64_t v = static_cast<std::uint32_t>(value);
-  word = (word & ~s.mask) | ((v << s.shift) & s.mask);
-  for (int i = 0; i < s.byteCount; ++i) bits[s.firstByte + i] = static_cast<std::uint8_t>(word >> (8 * i));
-}
-
-std::int32_t MailRecord::getField(int firstBit, int width) const {
-  const FieldSpan s = spanOf(firstBit, width);
-  std::uint64_t word = 0;
-  for (int i = 0; i < s.byteCount; ++i) word |= std::uint64_t{bits[s.firstByte + i]} << (8 * i);
-  return static_cast<std::int32_t>((word & s.mask) >> s.shift);
-}
 
 const CodeText& MailRecord::encode() {
   normalize();
@@ -103,14 +67,16 @@ void MailRecord::render() {
     return static_cast<unsigned>((low >> bit) | (high << (64 - bit))) & 0x7F;
   };
 
-  char* out = text.data();
-  for (int j = 0; j < CODE_GROUPS; ++j) {
-    if (j == 5 || j == 12) {
-      std::memcpy(out, CodeSeparator.data(), 2);
-      out += 2;
-    }
-    std::memcpy(out, &CodeAlphabet[2 * group(GroupOrder[j])], 2);
-    out += 2;
-  }
-  *out = '\0';
+  // Unrolled over the positions, so each group's shift and place in the text are constants.
+  char* const out = text.data();
+  const auto put = [&]<int J>(std::integral_constant<int, J>) {
+    constexpr int at = 2 * J + (J >= 5 ? 2 : 0) + (J >= 12 ? 2 : 0);  // after the separators before it
+    if constexpr (J == 5 || J == 12) std::memcpy(out + at - 2, CodeSeparator.data(), 2);
+    std::memcpy(out + at, &CodeAlphabet[2 * group(GroupOrder[J])], 2);
+  };
+  [&]<int... J>(std::integer_sequence<int, J...>) {
+    (put(std::integral_constant<int, J>{}), ...);
+  }(std::make_integer_sequence<int, CODE_GROUPS>{});
+  static_assert(2 * CODE_GROUPS + 4 == CODE_TEXT_BYTES);
+  out[CODE_TEXT_BYTES] = '\0';
 }

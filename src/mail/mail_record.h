@@ -11,6 +11,7 @@
 #pragma once
 
 #include <array>
+#include <cassert>
 #include <cstdint>
 
 #include "code_tables.h"
@@ -80,4 +81,33 @@ class MailRecord {
 
  private:
   void render();
+
+  // The bytes a field covers, gathered into one word, lowest byte first; a field of up to 31 bits that
+  // starts anywhere in a byte covers at most five bytes. Inline, so that a call with a constant field
+  // folds into a few loads, masks and stores.
+  std::uint64_t loadSpan(int firstByte, int byteCount) const {
+    std::uint64_t word = 0;
+    for (int i = 0; i < byteCount; ++i) word |= std::uint64_t{bits[firstByte + i]} << (8 * i);
+    return word;
+  }
 };
+
+inline void MailRecord::setField(int firstBit, int width, std::int32_t value) {
+  assert(width >= 1 && width <= 31);
+  assert(firstBit >= 0 && firstBit + width <= RECORD_BYTES * 8);
+  const int firstByte = firstBit / 8;
+  const int shift = firstBit % 8;
+  const int byteCount = (shift + width + 7) / 8;
+  const std::uint64_t mask = ((std::uint64_t{1} << width) - 1) << shift;
+  std::uint64_t word = loadSpan(firstByte, byteCount);
+  word = (word & ~mask) | ((std::uint64_t{static_cast<std::uint32_t>(value)} << shift) & mask);
+  for (int i = 0; i < byteCount; ++i) bits[firstByte + i] = static_cast<std::uint8_t>(word >> (8 * i));
+}
+
+inline std::int32_t MailRecord::getField(int firstBit, int width) const {
+  assert(width >= 1 && width <= 31);
+  assert(firstBit >= 0 && firstBit + width <= RECORD_BYTES * 8);
+  const int shift = firstBit % 8;
+  const std::uint64_t word = loadSpan(firstBit / 8, (shift + width + 7) / 8);
+  return static_cast<std::int32_t>((word >> shift) & ((std::uint64_t{1} << width) - 1));
+}
