@@ -29,6 +29,26 @@ class FlushingSource final : public InputSource {
   BufferedWriter& output_;
 };
 
+// A question's texts joined at compile time, so that each question goes out in one copy.
+template <const auto& Parts, Encoding E>
+constexpr auto joinTexts() {
+  constexpr std::size_t size = [] {
+    std::size_t n = 0;
+    for (const Text& t : Parts) n += t.in(E).size();
+    return n;
+  }();
+  std::array<char, size> bytes{};
+  std::size_t i = 0;
+  for (const Text& t : Parts)
+    for (char c : t.in(E)) bytes[i++] = c;
+  return bytes;
+}
+template <const auto& Parts, Encoding E>
+inline constexpr auto JoinedBytes = joinTexts<Parts, E>();
+template <const auto& Parts>
+inline constexpr Text joined{{JoinedBytes<Parts, Encoding::Cp932>.data(), JoinedBytes<Parts, Encoding::Cp932>.size()},
+                             {JoinedBytes<Parts, Encoding::Utf8>.data(), JoinedBytes<Parts, Encoding::Utf8>.size()}};
+
 class Session {
  public:
   Session(InputSource& input, OutputSink& output, OutputSink& errors, const DialogueOptions& options,
@@ -46,7 +66,7 @@ class Session {
   enum class Outcome { Answered, InputEnded, OutputFailed };
 
   // Writes the question and reads its answer into `answer`, asking again after every bad answer.
-  Outcome ask(std::span<const Text> question, std::int32_t& answer);
+  Outcome ask(const Text& question, std::int32_t& answer);
   void writeCode(const CodeText& code);
   void report(const Text& message);
   void reportBadAnswer(NumberReader::Status status);
@@ -62,27 +82,16 @@ class Session {
 };
 
 int Session::run() {
-  for (const Text& t : texts::banner) out_.write(t.in(outEncoding_));
+  out_.write(joined<texts::banner>.in(outEncoding_));
 
-  struct Step {
-    std::span<const Text> question;
-    Field field;
-  };
-  static constexpr Step details[] = {
-      {texts::dungeon, field::dungeon}, {texts::floor, field::floor},   {texts::rescueText, field::rescueText},
-      {texts::mailId, field::mailId},   {texts::client, field::client},
-  };
-  static constexpr Step target{texts::target, field::target};
-  static constexpr Step searchItem{texts::searchItem, field::searchItem};
-  static constexpr Step reward[] = {{texts::rewardType, field::rewardType}, {texts::rewardItem, field::rewardItem}};
-
-  // Answers one question of a mail already begun; false when the mail cannot be completed.
-  std::int32_t answer = 0;
+  // Answers one question of a mail already begun into its field; false when the mail cannot be
+  // completed. Each field is a constant here, so its store folds into a few instructions.
   Outcome outcome = Outcome::Answered;
-  const auto step = [&](const Step& s) {
-    outcome = ask(s.question, answer);
+  const auto step = [&](const Text& question, Field field) {
+    std::int32_t answer = 0;
+    outcome = ask(question, answer);
     if (outcome != Outcome::Answered) return false;
-    record_.setField(s.field, answer);
+    record_.setField(field, answer);
     return true;
   };
   const auto midMail = [&] {
@@ -92,35 +101,38 @@ int Session::run() {
 
   for (;;) {
     std::int32_t purposeAnswer = 0;
-    outcome = ask(texts::purpose, purposeAnswer);
+    outcome = ask(joined<texts::purpose>, purposeAnswer);
     if (outcome == Outcome::InputEnded) return finish(0);
     if (outcome == Outcome::OutputFailed) return finish(1);
     record_.setField(field::purpose, purposeAnswer);
     record_.setField(field::zero15, 0);
 
-    for (const Step& s : details)
-      if (!step(s)) return midMail();
+    if (!step(joined<texts::dungeon>, field::dungeon)) return midMail();
+    if (!step(joined<texts::floor>, field::floor)) return midMail();
+    if (!step(joined<texts::rescueText>, field::rescueText)) return midMail();
+    if (!step(joined<texts::mailId>, field::mailId)) return midMail();
+    if (!step(joined<texts::client>, field::client)) return midMail();
     // The purpose as entered decides, not its three stored bits: 10 is stored as 2 yet asks for an item.
     if (purposeAnswer == 2 || purposeAnswer == 3)
-      if (!step(target)) return midMail();
+      if (!step(joined<texts::target>, field::target)) return midMail();
     if (purposeAnswer > 2)
-      if (!step(searchItem)) return midMail();
-    for (const Step& s : reward)
-      if (!step(s)) return midMail();
+      if (!step(joined<texts::searchItem>, field::searchItem)) return midMail();
+    if (!step(joined<texts::rewardType>, field::rewardType)) return midMail();
+    if (!step(joined<texts::rewardItem>, field::rewardItem)) return midMail();
 
     writeCode(record_.encode());
 
     std::int32_t goOn = 0;
-    outcome = ask(texts::goOn, goOn);
+    outcome = ask(joined<texts::goOn>, goOn);
     if (outcome == Outcome::InputEnded) return finish(0);
     if (outcome == Outcome::OutputFailed) return finish(1);
     if (goOn == 0) return finish(0);
   }
 }
 
-Session::Outcome Session::ask(std::span<const Text> question, std::int32_t& answer) {
+Session::Outcome Session::ask(const Text& question, std::int32_t& answer) {
   for (;;) {
-    for (const Text& t : question) out_.write(t.in(outEncoding_));
+    out_.write(question.in(outEncoding_));
     if (out_.failed()) return Outcome::OutputFailed;
     const NumberReader::Result r = reader_.next();
     switch (r.status) {
