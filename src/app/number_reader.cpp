@@ -180,7 +180,8 @@ void NumberReader::discardLine() {
       continue;
     }
     consume(static_cast<std::size_t>(static_cast<const char*>(lf) - start));
-    if (recording_ && !snippet_.truncated && snippet_.size > 0 && snippet_.bytes[snippet_.size - 1] == CR)
+    if (recording_ && !snippet_.truncated && !crPastEnd_ && snippet_.size > 0 &&
+        snippet_.bytes[snippet_.size - 1] == CR)
       --snippet_.size;
     recording_ = false;
     consume(1);

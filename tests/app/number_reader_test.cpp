@@ -88,6 +88,8 @@ TEST(NumberReader, ReadsAsTraced) {
       {"exactly forty bytes", std::string(40, 'y') + "\n", "NaN(" + std::string(40, 'y') + ") End"},
       {"forty bytes and the line's carriage return", std::string(40, 'y') + "\r\n7",
        "NaN(" + std::string(40, 'y') + ") 7 End"},
+      {"a carriage return shown, then the line's own", std::string(39, 'y') + "\r\r\n7",
+       "NaN(" + std::string(39, 'y') + "\\x0D) 7 End"},
       {"forty bytes and a carriage return, then more", std::string(40, 'y') + "\rz\n7",
        "NaN(" + std::string(40, 'y') + "...) 7 End"},
       {"forty bytes and a carriage return at the end", std::string(40, 'y') + "\r",
