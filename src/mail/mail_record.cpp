@@ -1,7 +1,24 @@
 #include "mail_record.h"
 
+#include <bit>      // endian
+#include <cstddef>
 #include <cstring>  // memcpy
 #include <utility>  // integer_sequence
+
+namespace {
+
+// `count` (at most 8) record bytes from `p` as one word, the first byte lowest.
+std::uint64_t loadWord(const std::uint8_t* p, int count) {
+  std::uint64_t word = 0;
+  if constexpr (std::endian::native == std::endian::little) {
+    std::memcpy(&word, p, static_cast<std::size_t>(count));
+  } else {
+    for (int i = 0; i < count; ++i) word |= std::uint64_t{p[i]} << (8 * i);
+  }
+  return word;
+}
+
+}  // namespace
 
 MailRecord::MailRecord() : bits{} { setField(field::kind, KIND); }
 
@@ -48,18 +65,21 @@ void MailRecord::normalize() {
 }
 
 void MailRecord::updateChecksum() {
-  unsigned sum = CHECKSUM_BASE;
-  for (int i = 1; i < RECORD_BYTES; ++i) sum += bits[i];
-  bits[0] = static_cast<std::uint8_t>(sum);
+  // Bytes 1 to 14 summed in four 16-bit lanes of one word, then the lanes added by one multiply:
+  // no lane can exceed 4 * 255, so nothing carries from one lane into the next.
+  constexpr std::uint64_t EVEN_BYTES = 0x00FF00FF00FF00FF;
+  const std::uint64_t a = loadWord(&bits[1], 8);
+  const std::uint64_t b = loadWord(&bits[9], RECORD_BYTES - 9);
+  const std::uint64_t lanes = (a & EVEN_BYTES) + ((a >> 8) & EVEN_BYTES) + (b & EVEN_BYTES) + ((b >> 8) & EVEN_BYTES);
+  const auto sum = static_cast<unsigned>((lanes * 0x0001000100010001) >> 48);
+  bits[0] = static_cast<std::uint8_t>(CHECKSUM_BASE + sum);
 }
 
 void MailRecord::render() {
   // Bits 0 to 118 as one 128-bit number in two words; each group is then a shift and a mask instead of
   // a byte-by-byte field read, which keeps encode() at a few nanoseconds.
-  std::uint64_t low = 0;
-  std::uint64_t high = 0;
-  for (int i = 0; i < 8; ++i) low |= std::uint64_t{bits[i]} << (8 * i);
-  for (int i = 8; i < RECORD_BYTES; ++i) high |= std::uint64_t{bits[i]} << (8 * (i - 8));
+  const std::uint64_t low = loadWord(&bits[0], 8);
+  const std::uint64_t high = loadWord(&bits[8], RECORD_BYTES - 8);
   const auto group = [&](int g) -> unsigned {
     const int bit = 7 * g;
     if (bit + 7 <= 64) return static_cast<unsigned>(low >> bit) & 0x7F;
