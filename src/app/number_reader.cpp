@@ -133,7 +133,10 @@ NumberReader::Result NumberReader::next() {
       return {Status::Number, static_cast<std::int32_t>(negative ? -magnitude : magnitude)};
     }
   }
+  return nextByCharacter();
+}
 
+NumberReader::Result NumberReader::nextByCharacter() {
   for (;;) {
     if (fill(1) == 0) return {Status::End, 0};
     const std::size_t n = spaceLength();

@@ -52,6 +52,10 @@ class NumberReader {
   const Snippet& snippet() const { return snippet_; }
 
  private:
+  // next() the general way, a character at a time, from the read position; kept apart from the quick
+  // path of next() so that the common case stays small.
+  [[gnu::noinline]] Result nextByCharacter();
+
   // Makes at least `count` bytes available unless the input ends first; returns how many there are.
   std::size_t fill(std::size_t count);
   void consume(std::size_t count);
