@@ -16,9 +16,10 @@
 // and fixed fields that survive re-encoding), each code right after the reward-item question and before
 // the question whether to go on; messages with no control byte but tab and line feed, valid in their
 // encoding, each one of the known messages with the bad answer escaped to printable ASCII; no read after
-// the input has ended (on a terminal that would wait for a second end-of-file). A second run with the
-// input in one piece, default buffers and both encodings swapped must tell the same story: same status,
-// same questions and codes, same messages.
+// the input has ended (on a terminal that would wait for a second end-of-file). A plain model of the
+// dialogue, which sees the input in one piece, must predict the very same question lines, codes (from
+// the answers it reads), messages and status. A second run with the input in one piece, default buffers
+// and both encodings swapped must tell the same story too.
 #include <algorithm>
 #include <array>
 #include <cstddef>
@@ -274,7 +275,7 @@ std::vector<OutLine> checkOutput(const FuzzSink& sink, Encoding e) {
 // One message line: its kind and the bad answer it shows.
 struct ErrLine {
   enum Kind { NotANumber, OutOfRange, InputEnded, WriteFailed } kind;
-  std::string_view shown;
+  std::string shown;
   bool operator==(const ErrLine&) const = default;
 };
 
@@ -320,10 +321,151 @@ std::vector<ErrLine> checkErrors(const Run& run, Encoding e) {
     check(rest.size() <= 40 * 4 + 3, "the bad answer shown at too great a length", line);
     if (parsed.kind == ErrLine::OutOfRange)
       check(!rest.empty(), "an out-of-range message that shows no number", line);
-    parsed.shown = rest;
+    parsed.shown = std::string(rest);
     lines.push_back(parsed);
   }
   return lines;
+}
+
+// A plain model of the whole dialogue, written apart from the streaming reader: it sees the input in one
+// piece and says which question lines, codes and messages must come, and the exit status.
+class ModelReader {
+ public:
+  enum Kind { Number, NotANumber, OutOfRange, End };
+  explicit ModelReader(std::string_view input) : in_(input) {}
+
+  Kind next(std::int32_t& value, std::string& shown) {
+    while (std::size_t n = spaceAt()) pos_ += n;
+    if (pos_ == in_.size()) return End;
+    const std::size_t start = pos_;
+    bool negative = false;
+    pos_ += signAt(negative);
+    std::int64_t magnitude = 0;
+    bool anyDigit = false;
+    int digit = 0;
+    while (std::size_t n = digitAt(digit)) {
+      pos_ += n;
+      anyDigit = true;
+      magnitude = std::min(magnitude * 10 + digit, std::int64_t{1} << 40);
+    }
+    const std::int64_t limit = std::int64_t{1} << 31;
+    if (anyDigit && magnitude <= (negative ? limit : limit - 1)) {
+      value = static_cast<std::int32_t>(negative ? -magnitude : magnitude);
+      return Number;
+    }
+    // A bad answer: the rest of its line goes too, and the message shows it from where the number began.
+    const std::size_t lf = in_.find('\n', pos_);
+    std::string_view answer = in_.substr(start, (lf == std::string_view::npos ? in_.size() : lf) - start);
+    pos_ = lf == std::string_view::npos ? in_.size() : lf + 1;
+    if (lf != std::string_view::npos && answer.ends_with('\r')) answer.remove_suffix(1);
+    shown.clear();
+    for (unsigned char c : answer.substr(0, 40)) {
+      char hex[5];
+      std::snprintf(hex, sizeof hex, "\\x%02X", c);
+      shown += c >= 0x20 && c < 0x7F ? std::string(1, static_cast<char>(c)) : std::string(hex);
+    }
+    if (answer.size() > 40) shown += "...";
+    return anyDigit ? OutOfRange : NotANumber;
+  }
+
+ private:
+  bool at(std::string_view s) const { return in_.substr(pos_).starts_with(s); }
+  std::size_t spaceAt() const {
+    if (pos_ < in_.size() && std::string_view(" \t\n\v\f\r").find(in_[pos_]) != std::string_view::npos) return 1;
+    return at("\xE3\x80\x80") ? 3 : at("\x81\x40") ? 2 : 0;
+  }
+  std::size_t signAt(bool& negative) const {
+    struct Sign {
+      std::string_view form;
+      bool minus;
+    };
+    static constexpr Sign signs[] = {{"+", false},        {"-", true},          {"\x81\x7B", false},
+                                     {"\x81\x7C", true}, {"\xEF\xBC\x8B", false}, {"\xEF\xBC\x8D", true}};
+    for (const Sign& sign : signs)
+      if (at(sign.form)) {
+        negative = sign.minus;
+        return sign.form.size();
+      }
+    return 0;
+  }
+  std::size_t digitAt(int& digit) const {
+    for (int d = 0; d < 10; ++d) {
+      const char ascii[] = {static_cast<char>('0' + d), 0};
+      const char cp932[] = {'\x82', static_cast<char>(0x4F + d), 0};
+      const char utf8[] = {'\xEF', '\xBC', static_cast<char>(0x90 + d), 0};
+      for (const char* form : {ascii, cp932, utf8})
+        if (at(form)) {
+          digit = d;
+          return std::strlen(form);
+        }
+    }
+    return 0;
+  }
+
+  std::string_view in_;
+  std::size_t pos_ = 0;
+};
+
+std::string describe(const std::vector<ErrLine>& lines) {
+  static constexpr const char* kinds[] = {"not a number", "out of range", "input ended", "write failed"};
+  std::string s;
+  for (const ErrLine& l : lines) s += std::string(kinds[l.kind]) + " <" + l.shown + "> ";
+  return s;
+}
+
+struct Expected {
+  int status = 0;
+  std::vector<OutLine> out;
+  std::vector<ErrLine> err;
+};
+
+// Question lines are numbered as in questionLines(): the purpose question is lines 0 to 5, then one line
+// each for dungeon 6, floor 7, rescue text 8, mail ID 9, client 10, target 11, search item 12, reward type
+// 13, reward item 14 and the question whether to go on 15.
+Expected model(std::string_view input) {
+  Expected e;
+  ModelReader reader(input);
+  MailRecord record;
+  const auto ask = [&](int firstLine, int lines, std::int32_t& value) {
+    for (;;) {
+      for (int i = 0; i < lines; ++i) e.out.push_back({firstLine + i, {}});
+      std::string shown;
+      switch (reader.next(value, shown)) {
+        case ModelReader::Number: return true;
+        case ModelReader::End: return false;
+        case ModelReader::NotANumber: e.err.push_back({ErrLine::NotANumber, shown}); break;
+        case ModelReader::OutOfRange: e.err.push_back({ErrLine::OutOfRange, shown}); break;
+      }
+    }
+  };
+  struct Question {
+    int line, firstBit, width;
+  };
+  for (;;) {
+    std::int32_t purpose = 0;
+    if (!ask(0, 6, purpose)) return e;
+    record.setField(12, 3, purpose);
+    record.setField(15, 4, 0);
+    std::vector<Question> questions = {{6, 87, 7}, {7, 94, 7}, {8, 63, 8}, {9, 71, 16}, {10, 19, 9}};
+    if (purpose == 2 || purpose == 3) questions.push_back({11, 28, 9});
+    if (purpose > 2) questions.push_back({12, 37, 8});
+    questions.insert(questions.end(), {{13, 45, 4}, {14, 49, 8}});
+    for (const Question& q : questions) {
+      std::int32_t value = 0;
+      if (!ask(q.line, 1, value)) {
+        e.err.push_back({ErrLine::InputEnded, {}});
+        e.status = 1;
+        return e;
+      }
+      record.setField(q.firstBit, q.width, value);
+    }
+    const CodeText& code = record.encode();
+    const auto values = parseCode({code.data(), CODE_TEXT_BYTES}, Encoding::Cp932);
+    check(values.has_value(), "the model's own code does not parse");
+    e.out.push_back({-1, *values});
+    std::int32_t goOn = 0;
+    if (!ask(15, 1, goOn) || goOn == 0) return e;
+  }
 }
 
 void checkRun(const Run& run, const Setup& s, std::vector<OutLine>& out, std::vector<ErrLine>& err) {
@@ -366,7 +508,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::vector<OutLine> out;
   std::vector<ErrLine> err;
   checkRun(run, s, out, err);
-  if (run.out.failed) return 0;
+  const Expected expected = model(input);
+  if (run.out.failed) {
+    // What got out before the disk filled up is the start of the full story.
+    check(out.size() <= expected.out.size() && std::equal(out.begin(), out.end(), expected.out.begin()),
+          "output before a failed write differs from the model's");
+    return 0;
+  }
+  check(run.status == expected.status, "exit status differs from the model's");
+  check(out == expected.out, "questions or codes differ from the model's");
+  check(err == expected.err, "messages differ from the model's", describe(err) + " / model: " + describe(expected.err));
 
   Setup plain;
   plain.outEncoding = s.outEncoding == Encoding::Utf8 ? Encoding::Cp932 : Encoding::Utf8;
