@@ -329,7 +329,7 @@ int main(int argc, char** argv) {
   }
   const char* program = argv[1];
   long mails = 200000;
-  long rounds = 7;
+  long rounds = 11;  // more than the least of 5, for a steady median on a busy machine
   const char* answersFile = nullptr;
   for (int i = 2; i < argc; ++i) {
     const std::string_view a = argv[i];
@@ -407,6 +407,8 @@ int main(int argc, char** argv) {
   const Peak small = peakRss(argv[0], program, smallPath, reportPath);
   const Peak medium = peakRss(argv[0], program, mediumPath, reportPath);
   const Peak large = peakRss(argv[0], program, largePath, reportPath);
+  // What the measurement itself leaves in the figure: a child that does nothing, started the same way.
+  const Peak idle = peakRss(argv[0], "/bin/true", smallPath, reportPath);
   constexpr long RSS_NOISE_KB = 64;
   const bool flat = small.kb > 0 && large.kb <= std::max(small.kb, medium.kb) + RSS_NOISE_KB;
 
@@ -418,8 +420,8 @@ int main(int argc, char** argv) {
   const double ratio = prog / floor;
   std::printf("e2e: cat(input)=%.1fms cat(output)=%.1fms (medians of %ld rounds)\n", median(catInMs),
               median(catOutMs), rounds);
-  std::printf("e2e: peak RSS one mail=%ldKB 1000 mails=%ldKB 100000 mails=%ldKB (%s)\n", small.kb, medium.kb,
-              large.kb, flat ? "no growth" : "GROWS WITH THE INPUT");
+  std::printf("e2e: peak RSS one mail=%ldKB 1000 mails=%ldKB 100000 mails=%ldKB (%s; /bin/true measures %ldKB)\n",
+              small.kb, medium.kb, large.kb, flat ? "no growth" : "GROWS WITH THE INPUT", idle.kb);
   std::printf("e2e: mails=%ld in=%.1fMB out=%.1fMB program=%.1fms floor=%.1fms ratio=%.2f (target <= 1.5) %s\n",
               mails, megabytes(input.size()), megabytes(ref.out.size()), prog, floor, ratio,
               identical ? "output identical" : "OUTPUT DIFFERS");
