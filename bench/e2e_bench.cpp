@@ -1,8 +1,14 @@
 // End-to-end benchmark: a file of answers for many random mails on standard input, codes to a file.
 //
 // The program is timed against the cost of just moving its bytes: `cat` of the same input, and `cat` of
-// the program's own output into a file, measured in the same rounds. Rounds interleave the three runs so
-// that a slow spell of the machine hits all of them alike; the medians are compared.
+// the program's own output into a file, measured in the same rounds. Rounds interleave the runs so that
+// a slow spell of the machine hits all of them alike; the medians are compared.
+//
+// Both the program and the copy write into a file that does not exist yet: each output file is removed
+// before its timed run. Truncating last round's file instead would make both runs pay for handing back
+// its blocks, a cost of the file system, not of moving bytes, which would add the same constant to both
+// sides and flatter the ratio. That overwrite figure is still measured and shown on its own line, as it
+// is what a user rerunning the program into the same file sees.
 //
 // Speed must never buy a wrong byte, so every round's output is compared with a copy made in this
 // process by the slowest obvious path: the dialogue with a three-byte input buffer and a one-byte
@@ -360,12 +366,14 @@ int main(int argc, char** argv) {
   const std::string outputPath = dir + "/codes";
   const std::string errorPath = dir + "/errors";
   const std::string copyPath = dir + "/copy";
+  const std::string overOutputPath = dir + "/codes-overwritten";
+  const std::string overCopyPath = dir + "/copy-overwritten";
   const std::string smallPath = dir + "/one-mail";
   const std::string mediumPath = dir + "/some-mails";
   const std::string largePath = dir + "/many-mails";
   const std::string reportPath = dir + "/peak";
-  const std::vector<std::string> files = {inputPath, outputPath, errorPath, copyPath, smallPath, mediumPath, largePath,
-                                          reportPath};
+  const std::vector<std::string> files = {inputPath,  outputPath, errorPath,  copyPath,  overOutputPath,
+                                          overCopyPath, smallPath, mediumPath, largePath, reportPath};
 
   std::string input;
   AnswerWriter(ANSWER_SEED).mails(input, mails);
@@ -373,12 +381,28 @@ int main(int argc, char** argv) {
   const Reference ref = slowestPath(input);
 
   bool identical = true;
-  std::vector<double> programMs, floorMs, catInMs, catOutMs;
+  const auto check = [&](const Run& prog, const std::string& out, long round, const char* mode) {
+    if (prog.status != ref.status || readFile(out) != ref.out || readFile(errorPath) != ref.err) {
+      std::fprintf(stderr, "e2e: round %ld (%s): output differs from the reference (status %d, expected %d)\n",
+                   round + 1, mode, prog.status, ref.status);
+      identical = false;
+    }
+  };
+  std::vector<double> programMs, floorMs, catInMs, catOutMs;  // into new files
+  std::vector<double> programOverMs, floorOverMs;               // over the previous run's files
   for (long r = 0; r < rounds; ++r) {
     const Run catIn = spawn({"cat", inputPath.c_str()}, "/dev/null", "/dev/null");
+    ::unlink(outputPath.c_str());
+    ::unlink(errorPath.c_str());
     const Run prog = spawn({program}, inputPath, outputPath, errorPath);
+    check(prog, outputPath, r, "new file");
+    ::unlink(copyPath.c_str());
     const Run catOut = spawn({"cat", outputPath.c_str()}, "/dev/null", copyPath);
-    if (catIn.status != 0 || catOut.status != 0) {
+    // The same two runs again, each truncating the file its own kind of run left in the round before.
+    const Run progOver = spawn({program}, inputPath, overOutputPath, errorPath);
+    check(progOver, overOutputPath, r, "overwritten file");
+    const Run catOutOver = spawn({"cat", overOutputPath.c_str()}, "/dev/null", overCopyPath);
+    if (catIn.status != 0 || catOut.status != 0 || catOutOver.status != 0) {
       std::fprintf(stderr, "e2e: cat failed\n");
       return 1;
     }
@@ -386,12 +410,8 @@ int main(int argc, char** argv) {
     catInMs.push_back(catIn.ms);
     catOutMs.push_back(catOut.ms);
     floorMs.push_back(catIn.ms + catOut.ms);
-
-    if (prog.status != ref.status || readFile(outputPath) != ref.out || readFile(errorPath) != ref.err) {
-      std::fprintf(stderr, "e2e: round %ld: output differs from the reference (status %d, expected %d)\n", r + 1,
-                   prog.status, ref.status);
-      identical = false;
-    }
+    programOverMs.push_back(progOver.ms);
+    floorOverMs.push_back(catIn.ms + catOutOver.ms);
   }
 
   // Peak memory for one mail, a thousand and a hundred thousand. One mail touches only the first pages
@@ -422,6 +442,9 @@ int main(int argc, char** argv) {
               median(catOutMs), rounds);
   std::printf("e2e: peak RSS one mail=%ldKB 1000 mails=%ldKB 100000 mails=%ldKB (%s; /bin/true measures %ldKB)\n",
               small.kb, medium.kb, large.kb, flat ? "no growth" : "GROWS WITH THE INPUT", idle.kb);
+  std::printf("e2e: overwriting last run's files instead (not the target's measure): program=%.1fms floor=%.1fms "
+              "ratio=%.2f\n",
+              median(programOverMs), median(floorOverMs), median(programOverMs) / median(floorOverMs));
   std::printf("e2e: mails=%ld in=%.1fMB out=%.1fMB program=%.1fms floor=%.1fms ratio=%.2f (target <= 1.5) %s\n",
               mails, megabytes(input.size()), megabytes(ref.out.size()), prog, floor, ratio,
               identical ? "output identical" : "OUTPUT DIFFERS");
