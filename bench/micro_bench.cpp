@@ -1,8 +1,10 @@
-// Per-call costs of the two hot paths of a batch run: encode() and NumberReader::next().
-// Each benchmark iteration is one call, so the reported time is nanoseconds per call.
+// Per-call costs of the two hot paths of a batch run, encode() and NumberReader::next(), where each
+// benchmark iteration is one call; and the whole dialogue over memory, reported per mail, which shows the
+// compute of a batch run without the kernel's cost of moving the bytes.
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>  // min
 #include <array>
 #include <cstdint>
 #include <cstring>
@@ -10,6 +12,7 @@
 #include <string>
 #include <string_view>
 
+#include "dialogue.h"
 #include "io.h"
 #include "mail_record.h"
 #include "number_reader.h"
@@ -110,6 +113,99 @@ void BM_NumberReader(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * answers.size() / 20000));
 }
 BENCHMARK(BM_NumberReader);
+
+// Answers for `mails` random mails in the order the dialogue asks, as a batch file holds them: mostly menu
+// numbers and values that fit their fields, some that overflow them, negative and extreme ones; mostly
+// one to a line, sometimes several on a line, a CRLF, indentation or a plus sign. Every go-on answer
+// but the last is non-zero.
+std::string batchAnswers(int mails) {
+  std::mt19937 rng(4);
+  const auto percent = [&] { return static_cast<int>(rng() % 100); };
+  const auto uniform = [&](std::int32_t lo, std::int32_t hi) {
+    return std::uniform_int_distribution<std::int32_t>(lo, hi)(rng);
+  };
+  const auto anyInt = [&] { return static_cast<std::int32_t>(rng()); };
+  const auto fieldValue = [&](int width) {
+    const int p = percent();
+    if (p < 75) return uniform(0, (1 << width) - 1);
+    if (p < 85) return uniform(1 << width, 1 << (width + 4));
+    if (p < 95) return uniform(-1000, -1);
+    return anyInt();
+  };
+  std::string s;
+  const auto put = [&](std::int32_t v) {
+    const int p = percent();
+    if (p < 3) s += '\t';
+    if (p >= 3 && p < 5) s += "  ";
+    if (v >= 0 && p >= 5 && p < 7) s += '+';
+    s += std::to_string(v);
+    const int q = percent();
+    s += q < 85 ? "\n" : q < 95 ? " " : "\r\n";
+  };
+  for (int m = 0; m < mails; ++m) {
+    const int p = percent();
+    const std::int32_t purpose = p < 70 ? uniform(0, 4) : p < 82 ? uniform(5, 20) : p < 92 ? uniform(-20, -1) : anyInt();
+    put(purpose);
+    for (const int width : {7, 7, 8, 16, 9}) put(fieldValue(width));  // dungeon to client
+    if (purpose == 2 || purpose == 3) put(fieldValue(9));             // target
+    if (purpose > 2) put(fieldValue(8));                              // search item
+    static constexpr std::int32_t rewardMenu[] = {0, 1, 2, 3, 9};
+    put(percent() < 85 ? rewardMenu[rng() % 5] : uniform(-16, 16));
+    put(fieldValue(8));  // reward item
+    const std::int32_t goOn = percent() < 80 ? 1 : uniform(-9, 99);
+    put(m + 1 < mails ? (goOn == 0 ? 1 : goOn) : 0);
+  }
+  return s;
+}
+
+// Hands out a string in reads of up to the size asked for, as a file does.
+class MemorySource final : public InputSource {
+ public:
+  explicit MemorySource(std::string_view bytes) : rest_(bytes) {}
+  ssize_t read(char* buffer, std::size_t size) override {
+    const std::size_t n = std::min(size, rest_.size());
+    std::memcpy(buffer, rest_.data(), n);
+    rest_.remove_prefix(n);
+    return static_cast<ssize_t>(n);
+  }
+
+ private:
+  std::string_view rest_;
+};
+
+// Takes every block and keeps only the byte count, so that only the dialogue's own work is timed.
+class CountingSink final : public OutputSink {
+ public:
+  bool write(const char*, std::size_t size) override {
+    bytes += size;
+    return true;
+  }
+  std::size_t bytes = 0;
+};
+
+// One iteration runs the dialogue over the answers of MAILS mails, with the default buffers as in a
+// batch run; mail_time is the time per mail.
+void BM_Dialogue(benchmark::State& state) {
+  constexpr int MAILS = 20000;
+  const std::string answers = batchAnswers(MAILS);
+  std::size_t written = 0;
+  for (auto _ : state) {
+    MemorySource input(answers);
+    CountingSink output;
+    CountingSink errors;
+    if (runDialogue(input, output, errors) != 0 || errors.bytes != 0) {
+      state.SkipWithError("the batch answers did not run to a clean end");
+      break;
+    }
+    written = output.bytes;
+  }
+  benchmark::DoNotOptimize(written);
+  state.SetItemsProcessed(state.iterations() * MAILS);
+  state.counters["mail_time"] =
+      benchmark::Counter(MAILS, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+  state.counters["out_bytes_per_mail"] = static_cast<double>(written) / MAILS;
+}
+BENCHMARK(BM_Dialogue)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
