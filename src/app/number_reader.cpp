@@ -9,12 +9,7 @@ constexpr unsigned char LF = '\n';
 constexpr unsigned char CR = '\r';
 constexpr std::int64_t LIMIT = std::int64_t{1} << 31;  // magnitude of the lowest value
 
-// Ten digits hold every value in range; longer runs (leading zeros, overflow) take the general way.
-constexpr std::ptrdiff_t MAX_QUICK_DIGITS = 10;
-
 bool isAsciiSpace(unsigned char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
-// 0 to 9 for an ASCII digit, 10 or more for any other byte.
-unsigned asciiDigitValue(char c) { return static_cast<unsigned char>(c) - unsigned{'0'}; }
 
 }  // namespace
 
@@ -99,41 +94,6 @@ std::size_t NumberReader::digitLength(int& digit) {
     return 3;
   }
   return 0;
-}
-
-NumberReader::Result NumberReader::next() {
-  recording_ = false;
-
-  // Nearly every answer is a short ASCII number followed by an ASCII byte already in the buffer; it is
-  // read here in one pass. Anything else (the buffer running dry, a multi-byte character, a bad or
-  // overlong number) goes the general way below from the first byte that is not ASCII white space,
-  // which reads the same bytes in the same way, so both ways give the same result and the same reads.
-  const char* const data = buffer_.data();
-  const char* p = data + begin_;
-  const char* const end = data + end_;
-  while (p != end && isAsciiSpace(static_cast<unsigned char>(*p))) ++p;
-  begin_ = static_cast<std::size_t>(p - data);
-  if (p != end) {
-    bool negative = false;
-    if (*p == '-' || *p == '+') {
-      negative = *p == '-';
-      ++p;
-    }
-    const char* const digits = p;
-    const char* const stop = end - p > MAX_QUICK_DIGITS ? p + MAX_QUICK_DIGITS : end;
-    std::int64_t magnitude = 0;
-    unsigned digit = 0;
-    while (p != stop && (digit = asciiDigitValue(*p)) < 10) {
-      magnitude = magnitude * 10 + digit;
-      ++p;
-    }
-    if (p != digits && p != end && asciiDigitValue(*p) >= 10 && static_cast<unsigned char>(*p) < 0x80 &&
-        magnitude <= (negative ? LIMIT : LIMIT - 1)) {
-      begin_ = static_cast<std::size_t>(p - data);
-      return {Status::Number, static_cast<std::int32_t>(negative ? -magnitude : magnitude)};
-    }
-  }
-  return nextByCharacter();
 }
 
 NumberReader::Result NumberReader::nextByCharacter() {

@@ -11,8 +11,10 @@
 #pragma once
 
 #include <array>
+#include <bit>  // countr_zero, endian
 #include <cstddef>
 #include <cstdint>
+#include <cstring>  // memcpy
 #include <span>
 
 #include "io.h"
@@ -41,7 +43,12 @@ class NumberReader {
   // The reader refills `buffer` from `source`; it needs at least 3 bytes, the longest character.
   NumberReader(InputSource& source, std::span<char> buffer);
 
-  Result next();
+  Result next() {
+    recording_ = false;
+    Result r;
+    if (end_ - begin_ >= QUICK_BYTES && nextQuick(r)) return r;
+    return nextByCharacter();
+  }
 
   // Drops the rest of the current line, through its line feed or to the end of the input. After a
   // failed next() this completes snippet() with the line's further bytes.
@@ -52,6 +59,13 @@ class NumberReader {
   const Snippet& snippet() const { return snippet_; }
 
  private:
+  // The quick path reads a whole answer from this many buffered bytes without checking where they end.
+  static constexpr std::size_t QUICK_BYTES = 24;
+
+  // next() for the common case, a plain ASCII number followed by an ASCII byte, read eight bytes at a
+  // time from at least QUICK_BYTES buffered bytes. False, with nothing consumed, for anything else.
+  bool nextQuick(Result& r);
+
   // next() the general way, a character at a time, from the read position; kept apart from the quick
   // path of next() so that the common case stays small.
   [[gnu::noinline]] Result nextByCharacter();
@@ -74,3 +88,80 @@ class NumberReader {
   bool crPastEnd_ = false;  // a carriage return came just after a full snippet_
   Snippet snippet_;
 };
+
+namespace number_reader_detail {
+
+constexpr std::uint64_t bytesOf(unsigned char b) { return b * std::uint64_t{0x0101010101010101}; }
+constexpr std::uint64_t HIGH_BITS = bytesOf(0x80);
+
+// Eight bytes from `p`, the first one lowest.
+inline std::uint64_t load8(const char* p) {
+  std::uint64_t w;
+  std::memcpy(&w, p, 8);
+  if constexpr (std::endian::native == std::endian::big) w = __builtin_bswap64(w);
+  return w;
+}
+
+// The bit tricks below look at every byte of a word at once. A carry or borrow only runs from a byte
+// into the later ones, and only out of a byte that fails the test, so the first failing byte is always
+// found exactly; what follows it is never used.
+
+// High bit set in each byte that is not ASCII white space (space, \t \n \v \f \r).
+inline std::uint64_t notSpaces(std::uint64_t w) {
+  const std::uint64_t blank = w ^ bytesOf(' ');
+  const std::uint64_t notBlank = (blank + ~HIGH_BITS) | blank;
+  const std::uint64_t control = w - bytesOf('\t');  // \t..\r become 0..4
+  return notBlank & (control | (control + bytesOf(0x80 - 5))) & HIGH_BITS;
+}
+
+// `digits` is a word less '0' in every byte; high bit set in each byte that is then not a digit value.
+inline std::uint64_t notDigits(std::uint64_t digits) {
+  return (digits | (digits + bytesOf(0x80 - 10))) & HIGH_BITS;
+}
+
+// The number that eight digit values make, the first one (the most significant) in the lowest byte: pairs,
+// then fours, then all eight are joined by one multiply each.
+inline std::uint32_t eightDigits(std::uint64_t d) {
+  d = (d * 10 + (d >> 8)) & 0x00FF00FF00FF00FF;
+  d = (d * 100 + (d >> 16)) & 0x0000FFFF0000FFFF;
+  return static_cast<std::uint32_t>(d * 10000 + (d >> 32));
+}
+
+}  // namespace number_reader_detail
+
+inline bool NumberReader::nextQuick(Result& r) {
+  using namespace number_reader_detail;
+  const char* const data = buffer_.data();
+  const char* p = data + begin_;
+  const std::uint64_t spaces = notSpaces(load8(p));
+  if (spaces == 0) return false;  // a long run of white space
+  p += std::countr_zero(spaces) / 8;
+  const bool negative = *p == '-';
+  p += negative || *p == '+';
+
+  const std::uint64_t digits = load8(p) - bytesOf('0');
+  const std::uint64_t stops = notDigits(digits);
+  std::int64_t magnitude;
+  int count;
+  if (stops != 0) {
+    count = std::countr_zero(stops) / 8;
+    if (count == 0) return false;
+    // Shifted to the top, the digits read as a number with leading zeros.
+    magnitude = eightDigits(digits << (64 - 8 * count));
+  } else {
+    // Up to two more digits, which make every value of the range; a longer run takes the general way.
+    const std::uint64_t more = load8(p + 8) - bytesOf('0');
+    const int extra = std::countr_zero(notDigits(more)) / 8;
+    if (extra > 2) return false;
+    magnitude = eightDigits(digits);
+    if (extra >= 1) magnitude = magnitude * 10 + static_cast<std::int64_t>(more & 0xFF);
+    if (extra == 2) magnitude = magnitude * 10 + static_cast<std::int64_t>((more >> 8) & 0xFF);
+    if (magnitude > (std::int64_t{1} << 31) - !negative) return false;
+    count = 8 + extra;
+  }
+  // A byte above ASCII may begin a full-width digit that continues the number.
+  if (static_cast<unsigned char>(p[count]) >= 0x80) return false;
+  begin_ = static_cast<std::size_t>(p + count - data);
+  r = {Status::Number, static_cast<std::int32_t>(negative ? -magnitude : magnitude)};
+  return true;
+}

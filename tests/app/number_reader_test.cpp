@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -104,6 +105,42 @@ TEST(NumberReader, ReadsAsTraced) {
     for (const Shape& s : kShapes)
       EXPECT_EQ(trace(c.input, s.buffer, s.chunk), c.expected)
           << c.name << " (buffer " << s.buffer << ", reads of " << s.chunk << ")";
+}
+
+// Printable ASCII as it is, every other byte as \xHH.
+std::string escaped(const std::string& bytes) {
+  std::string out;
+  for (const char c : bytes) {
+    if (c >= 0x20 && c < 0x7F) {
+      out += c;
+    } else {
+      char hex[5];
+      std::snprintf(hex, sizeof hex, "\\x%02X", static_cast<unsigned char>(c));
+      out += hex;
+    }
+  }
+  return out;
+}
+
+TEST(NumberReader, ReadsAWordAtATimeAsByCharacter) {
+  // With room in a large buffer most answers are read eight bytes at a time; a three-byte buffer never
+  // has that room and reads every answer a character at a time. Both must read every shape alike: each
+  // answer comes after a first one (which fills the buffer), with the edges of each byte class around it.
+  const std::string leads[] = {"", " ", "\n", "\r\n", "\t\v\f", "       ", "        ", "\x81\x40",
+                               "\x08", "\x0e", " \x1f", "!", "\xa0"};
+  const std::string numbers[] = {
+      "0", "7", "-7", "+7", "-", "+", "--1", "+-1", "12", "1234567", "12345678", "123456789",
+      "1234567890", "2147483647", "2147483648", "-2147483648", "-2147483649", "9999999999", "99999999999",
+      "0000000000", "00000000001", "/", ":", "\x82\x4f", "1\x82\x50", "12345678\x82\x50", "123456789\x82\x50"};
+  const std::string ends[] = {"\n", " ", "\r\n", "x", "-", "/", ":", std::string(1, '\0'), "\x7f",
+                              "\x80", "\xff", "\x82\x50", "\xef\xbc\x91", "\x81\x40"};
+  for (const std::string& lead : leads)
+    for (const std::string& number : numbers)
+      for (const std::string& end : ends) {
+        const std::string input = "1" + lead + number + end + std::string(30, ' ') + "5\n";
+        const std::string expected = trace(input, 3, 1);
+        ASSERT_EQ(trace(input, 65536, 1 << 20), expected) << "input \"" << escaped(input) << "\"";
+      }
 }
 
 TEST(NumberReader, ReadsNoFurtherThanItMust) {
