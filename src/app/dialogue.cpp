@@ -166,9 +166,10 @@ void Session::writeCode(const CodeText& code) {
   out_.write(texts::lineFeed.in(outEncoding_));
 }
 
-// Messages go out at once, after what standard output holds, so that a terminal shows both in order.
+// Messages go out at once, after standard output has written all it holds, so that a terminal shows
+// both in order.
 void Session::report(const Text& message) {
-  out_.flush();
+  out_.sync();
   const std::string_view m = message.in(errEncoding_);
   errors_.write(m.data(), m.size());
 }
@@ -183,12 +184,12 @@ void Session::reportBadAnswer(NumberReader::Status status) {
   std::size_t n = 0;
   for (std::string_view part : {head.in(errEncoding_), shown.view(), tail.in(errEncoding_)})
     for (char c : part) line[n++] = c;
-  out_.flush();
+  out_.sync();
   errors_.write(line.data(), n);
 }
 
 int Session::finish(int status) {
-  if (!out_.flush()) {
+  if (!out_.sync()) {
     const std::string_view m = texts::writeFailed.in(errEncoding_);
     errors_.write(m.data(), m.size());
     return 1;

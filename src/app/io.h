@@ -21,8 +21,12 @@ class InputSource {
 // Where text goes.
 class OutputSink {
  public:
-  // Writes all `size` bytes, or returns false if they could not all be written.
+  // Writes all `size` bytes, or returns false if they could not all be written. A sink may hand the
+  // bytes on later; a failure found then shows in a later write() or in sync().
   virtual bool write(const char* data, std::size_t size) = 0;
+
+  // Waits until everything written so far has reached its destination; false if any of it failed.
+  virtual bool sync() { return true; }
 
  protected:
   ~OutputSink() = default;
