@@ -15,13 +15,17 @@ class BufferedWriter {
 
   // Appends `bytes`, passing full buffers on to the sink. After a failed write everything is dropped.
   void write(std::string_view bytes) {
-    // The common case, text that fits, stays inline: a batch run writes a dozen texts per mail.
-    if (bytes.size() <= buffer_.size() - used_ && !bytes.empty() && !failed_) {
-      std::memcpy(buffer_.data() + used_, bytes.data(), bytes.size());
-      used_ += bytes.size();
-    } else {
-      writeSlow(bytes);
-    }
+    if (!tryWrite(bytes)) writeSlow(bytes);
+  }
+
+  // Appends `bytes` if they fit in the buffer and no write has failed; false, with nothing done, if not.
+  // The common case stays inline: a batch run writes a dozen texts per mail, and with a constant text
+  // the copy is a few fixed moves. A caller that sees true knows that nothing has failed.
+  bool tryWrite(std::string_view bytes) {
+    if (bytes.size() > buffer_.size() - used_ || bytes.empty() || failed_) return false;
+    std::memcpy(buffer_.data() + used_, bytes.data(), bytes.size());
+    used_ += bytes.size();
+    return true;
   }
 
   // Passes what is buffered on to the sink; false once any write has failed.

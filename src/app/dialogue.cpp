@@ -60,13 +60,31 @@ class Session {
         outEncoding_(options.outputEncoding),
         errEncoding_(options.errorEncoding) {}
 
-  int run();
+  int run() { return outEncoding_ == Encoding::Utf8 ? run<Encoding::Utf8>() : run<Encoding::Cp932>(); }
 
  private:
   enum class Outcome { Answered, InputEnded, OutputFailed };
 
-  // Writes the question and reads its answer into `answer`, asking again after every bad answer.
+  // The dialogue with its texts in encoding E, so that every text it writes is a constant.
+  template <Encoding E>
+  int run();
+
+  // Asks question Q of a mail already begun and stores the answer into field F; false when the mail
+  // cannot be completed, with the reason in `outcome`. The field is a constant, so its store folds
+  // into a few instructions.
+  template <const Text& Q, Field F, Encoding E>
+  bool step(Outcome& outcome);
+
+  // Writes question Q and reads its answer into `answer`, asking again after every bad answer. The
+  // common case, a question that fits the output buffer and a plain answer, is a fixed copy and the
+  // reader's quick path, all inline; everything else goes the general way.
+  template <const Text& Q, Encoding E>
+  Outcome ask(std::int32_t& answer);
   Outcome ask(const Text& question, std::int32_t& answer);
+  // The rest of ask when the first read after `question` found no number; `r` tells why.
+  Outcome askAgain(const Text& question, NumberReader::Result r, std::int32_t& answer);
+
+  template <Encoding E>
   void writeCode(const CodeText& code);
   void report(const Text& message);
   void reportBadAnswer(NumberReader::Status status);
@@ -81,19 +99,11 @@ class Session {
   MailRecord record_;  // one record for the whole run: a skipped question keeps the earlier answer
 };
 
+template <Encoding E>
 int Session::run() {
-  out_.write(joined<texts::banner>.in(outEncoding_));
+  out_.write(joined<texts::banner>.in(E));
 
-  // Answers one question of a mail already begun into its field; false when the mail cannot be
-  // completed. Each field is a constant here, so its store folds into a few instructions.
   Outcome outcome = Outcome::Answered;
-  const auto step = [&](const Text& question, Field field) {
-    std::int32_t answer = 0;
-    outcome = ask(question, answer);
-    if (outcome != Outcome::Answered) return false;
-    record_.setField(field, answer);
-    return true;
-  };
   const auto midMail = [&] {
     if (outcome == Outcome::InputEnded) report(texts::inputEndedEarly);
     return finish(1);
@@ -101,33 +111,58 @@ int Session::run() {
 
   for (;;) {
     std::int32_t purposeAnswer = 0;
-    outcome = ask(joined<texts::purpose>, purposeAnswer);
+    outcome = ask<joined<texts::purpose>, E>(purposeAnswer);
     if (outcome == Outcome::InputEnded) return finish(0);
     if (outcome == Outcome::OutputFailed) return finish(1);
     record_.setField(field::purpose, purposeAnswer);
     record_.setField(field::zero15, 0);
 
-    if (!step(joined<texts::dungeon>, field::dungeon)) return midMail();
-    if (!step(joined<texts::floor>, field::floor)) return midMail();
-    if (!step(joined<texts::rescueText>, field::rescueText)) return midMail();
-    if (!step(joined<texts::mailId>, field::mailId)) return midMail();
-    if (!step(joined<texts::client>, field::client)) return midMail();
+    if (!step<joined<texts::dungeon>, field::dungeon, E>(outcome)) return midMail();
+    if (!step<joined<texts::floor>, field::floor, E>(outcome)) return midMail();
+    if (!step<joined<texts::rescueText>, field::rescueText, E>(outcome)) return midMail();
+    if (!step<joined<texts::mailId>, field::mailId, E>(outcome)) return midMail();
+    if (!step<joined<texts::client>, field::client, E>(outcome)) return midMail();
     // The purpose as entered decides, not its three stored bits: 10 is stored as 2 yet asks for an item.
     if (purposeAnswer == 2 || purposeAnswer == 3)
-      if (!step(joined<texts::target>, field::target)) return midMail();
+      if (!step<joined<texts::target>, field::target, E>(outcome)) return midMail();
     if (purposeAnswer > 2)
-      if (!step(joined<texts::searchItem>, field::searchItem)) return midMail();
-    if (!step(joined<texts::rewardType>, field::rewardType)) return midMail();
-    if (!step(joined<texts::rewardItem>, field::rewardItem)) return midMail();
+      if (!step<joined<texts::searchItem>, field::searchItem, E>(outcome)) return midMail();
+    if (!step<joined<texts::rewardType>, field::rewardType, E>(outcome)) return midMail();
+    if (!step<joined<texts::rewardItem>, field::rewardItem, E>(outcome)) return midMail();
 
-    writeCode(record_.encode());
+    writeCode<E>(record_.encode());
 
     std::int32_t goOn = 0;
-    outcome = ask(joined<texts::goOn>, goOn);
+    outcome = ask<joined<texts::goOn>, E>(goOn);
     if (outcome == Outcome::InputEnded) return finish(0);
     if (outcome == Outcome::OutputFailed) return finish(1);
     if (goOn == 0) return finish(0);
   }
+}
+
+template <const Text& Q, Field F, Encoding E>
+bool Session::step(Outcome& outcome) {
+  std::int32_t answer = 0;
+  outcome = ask<Q, E>(answer);
+  if (outcome != Outcome::Answered) return false;
+  record_.setField(F, answer);
+  return true;
+}
+
+template <const Text& Q, Encoding E>
+Session::Outcome Session::ask(std::int32_t& answer) {
+  if (!out_.tryWrite(Q.in(E))) return ask(Q, answer);
+  const NumberReader::Result r = reader_.next();
+  if (r.status != NumberReader::Status::Number) return askAgain(Q, r, answer);
+  answer = r.value;
+  return Outcome::Answered;
+}
+
+Session::Outcome Session::askAgain(const Text& question, NumberReader::Result r, std::int32_t& answer) {
+  if (r.status == NumberReader::Status::End) return Outcome::InputEnded;
+  reader_.discardLine();
+  reportBadAnswer(r.status);
+  return ask(question, answer);
 }
 
 Session::Outcome Session::ask(const Text& question, std::int32_t& answer) {
@@ -150,8 +185,9 @@ Session::Outcome Session::ask(const Text& question, std::int32_t& answer) {
   }
 }
 
+template <Encoding E>
 void Session::writeCode(const CodeText& code) {
-  if (outEncoding_ == Encoding::Cp932) {
+  if constexpr (E == Encoding::Cp932) {
     out_.write({code.data(), CODE_TEXT_BYTES});
   } else {
     std::array<char, CODE_TEXT_BYTES / 2 * UTF8_CHAR_BYTES> utf8;
@@ -163,7 +199,7 @@ void Session::writeCode(const CodeText& code) {
     }
     out_.write({utf8.data(), utf8.size()});
   }
-  out_.write(texts::lineFeed.in(outEncoding_));
+  out_.write(texts::lineFeed.in(E));
 }
 
 // Messages go out at once, after standard output has written all it holds, so that a terminal shows

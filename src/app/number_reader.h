@@ -43,7 +43,7 @@ class NumberReader {
   // The reader refills `buffer` from `source`; it needs at least 3 bytes, the longest character.
   NumberReader(InputSource& source, std::span<char> buffer);
 
-  Result next() {
+  [[gnu::always_inline]] inline Result next() {
     recording_ = false;
     Result r;
     if (end_ - begin_ >= QUICK_BYTES && nextQuick(r)) return r;
@@ -64,7 +64,7 @@ class NumberReader {
 
   // next() for the common case, a plain ASCII number followed by an ASCII byte, read eight bytes at a
   // time from at least QUICK_BYTES buffered bytes. False, with nothing consumed, for anything else.
-  bool nextQuick(Result& r);
+  [[gnu::always_inline]] inline bool nextQuick(Result& r);
 
   // next() the general way, a character at a time, from the read position; kept apart from the quick
   // path of next() so that the common case stays small.
@@ -119,8 +119,8 @@ inline std::uint64_t notDigits(std::uint64_t digits) {
   return (digits | (digits + bytesOf(0x80 - 10))) & HIGH_BITS;
 }
 
-// The number that eight digit values make, the first one (the most significant) in the lowest byte: pairs,
-// then fours, then all eight are joined by one multiply each.
+// The number that eight digit values make, the first (most significant) one in the lowest byte:
+// pairs, then fours, then all eight are joined by one multiply each.
 inline std::uint32_t eightDigits(std::uint64_t d) {
   d = (d * 10 + (d >> 8)) & 0x00FF00FF00FF00FF;
   d = (d * 100 + (d >> 16)) & 0x0000FFFF0000FFFF;
