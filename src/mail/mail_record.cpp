@@ -7,15 +7,119 @@
 
 namespace {
 
-// `count` (at most 8) record bytes from `p` as one word, the first byte lowest.
-std::uint64_t loadWord(const std::uint8_t* p, int count) {
-  std::uint64_t word = 0;
-  if constexpr (std::endian::native == std::endian::little) {
-    std::memcpy(&word, p, static_cast<std::size_t>(count));
-  } else {
-    for (int i = 0; i < count; ++i) word |= std::uint64_t{p[i]} << (8 * i);
-  }
+// The record as two words: bytes 0 to 7, and bytes 8 to 14 taken as the top of the eight bytes from
+// byte 7, so that both are whole-word loads and stores inside the record.
+struct Words {
+  std::uint64_t low;
+  std::uint64_t high;
+};
+
+std::uint64_t load8(const std::uint8_t* p) {
+  std::uint64_t word;
+  std::memcpy(&word, p, 8);
+  if constexpr (std::endian::native == std::endian::big) word = __builtin_bswap64(word);
   return word;
+}
+
+void store8(std::uint8_t* p, std::uint64_t word) {
+  if constexpr (std::endian::native == std::endian::big) word = __builtin_bswap64(word);
+  std::memcpy(p, &word, 8);
+}
+
+Words load(const std::array<std::uint8_t, RECORD_BYTES>& bits) {
+  return {load8(&bits[0]), load8(&bits[7]) >> 8};
+}
+
+void store(std::array<std::uint8_t, RECORD_BYTES>& bits, Words w) {
+  store8(&bits[0], w.low);
+  store8(&bits[7], (w.high << 8) | (w.low >> 56));
+}
+
+static_assert(RECORD_BYTES == 15, "two words cover the record");
+
+// Field access within one of the two words; the field's first bit is counted in that word.
+constexpr std::uint64_t maskOf(Field f) { return ((std::uint64_t{1} << f.width) - 1) << f.firstBit; }
+constexpr unsigned get(std::uint64_t word, Field f) {
+  return static_cast<unsigned>((word & maskOf(f)) >> f.firstBit);
+}
+constexpr std::uint64_t set(std::uint64_t word, Field f, std::uint64_t value) {
+  return (word & ~maskOf(f)) | (value << f.firstBit);
+}
+
+// Every field that normalize looks at lies in the low word, but zero101, which lies in the high one.
+constexpr bool inLowWord(Field f) { return f.firstBit + f.width <= 64; }
+static_assert(inLowWord(field::kind) && inLowWord(field::zero15) && inLowWord(field::purpose) &&
+              inLowWord(field::client) && inLowWord(field::target) && inLowWord(field::searchItem) &&
+              inLowWord(field::rewardType) && inLowWord(field::rewardItem));
+constexpr Field ZERO101_IN_HIGH{field::zero101.firstBit - 64, field::zero101.width};
+static_assert(ZERO101_IN_HIGH.firstBit >= 0 && ZERO101_IN_HIGH.firstBit + ZERO101_IN_HIGH.width <= 56);
+
+Words normalized(Words w) {
+  std::uint64_t low = w.low;
+  // The fixed fields are rewritten whatever they hold, so a hand-set bit there can never reach a code.
+  low = set(low, field::kind, KIND);
+  low = set(low, field::zero15, 0);
+  const std::uint64_t high = set(w.high, ZERO101_IN_HIGH, 0);
+
+  // Purposes above the menu's last entry (5 to 7) take the same ways below as that entry, 4; the
+  // stored purpose stays as entered.
+  const unsigned purpose = get(low, field::purpose);
+
+  // A client of 0 names nobody; 1 stands in for it.
+  const unsigned client = get(low, field::client);
+  const unsigned someClient = client == 0 ? 1 : client;
+  if (purpose == 1 || purpose == 2) {
+    // Help someone / take me to someone: the mail is about the target, so it also poses as the client.
+    // The target field itself is left as it is, even when it is 0.
+    const unsigned target = get(low, field::target);
+    low = set(low, field::client, target == 0 ? 1 : target);
+  } else {
+    // The other purposes concern the client alone.
+    low = set(set(low, field::client, someClient), field::target, someClient);
+  }
+
+  // Only "I want" and "deliver" mails carry an item to search for.
+  const unsigned searchItem = get(low, field::searchItem);
+  low = set(low, field::searchItem, purpose <= 2 ? DEFAULT_ITEM : searchItem == 0 ? 1 : searchItem);
+
+  // Money rewards (types 0 and 1) carry no item.
+  if (get(low, field::rewardType) < 2) low = set(low, field::rewardItem, DEFAULT_ITEM);
+  return {low, high};
+}
+
+std::uint8_t checksumOf(Words w) {
+  // Bytes 1 to 14 summed in four 16-bit lanes of one word, then the lanes added by one multiply:
+  // no lane can exceed 4 * 255, so nothing carries from one lane into the next.
+  constexpr std::uint64_t EVEN_BYTES = 0x00FF00FF00FF00FF;
+  const std::uint64_t a = w.low >> 8;
+  const std::uint64_t lanes =
+      (a & EVEN_BYTES) + ((a >> 8) & EVEN_BYTES) + (w.high & EVEN_BYTES) + ((w.high >> 8) & EVEN_BYTES);
+  const auto sum = static_cast<unsigned>((lanes * 0x0001000100010001) >> 48);
+  return static_cast<std::uint8_t>(CHECKSUM_BASE + sum);
+}
+
+// The value of group g (record bits 7g to 7g+6): a shift and a mask of the two words.
+template <int G>
+unsigned group(Words w) {
+  constexpr int bit = 7 * G;
+  if constexpr (bit + 7 <= 64) return static_cast<unsigned>(w.low >> bit) & 0x7F;
+  else if constexpr (bit >= 64) return static_cast<unsigned>(w.high >> (bit - 64)) & 0x7F;
+  else return static_cast<unsigned>((w.low >> bit) | (w.high << (64 - bit))) & 0x7F;
+}
+
+// Code position J and the separator before it, if any, at their constant places in the text.
+template <int J>
+void put(char* out, Words w) {
+  constexpr int at = 2 * J + (J >= 5 ? 2 : 0) + (J >= 12 ? 2 : 0);  // after the separators before it
+  if constexpr (J == 5 || J == 12) std::memcpy(out + at - 2, CodeSeparator.data(), 2);
+  std::memcpy(out + at, &CodeAlphabet[2 * group<GroupOrder[J]>(w)], 2);
+}
+
+template <int... J>
+void render(char* out, Words w, std::integer_sequence<int, J...>) {
+  (put<J>(out, w), ...);
+  static_assert(2 * CODE_GROUPS + 4 == CODE_TEXT_BYTES);
+  out[CODE_TEXT_BYTES] = '\0';
 }
 
 }  // namespace
@@ -23,80 +127,14 @@ std::uint64_t loadWord(const std::uint8_t* p, int count) {
 MailRecord::MailRecord() : bits{} { setField(field::kind, KIND); }
 
 const CodeText& MailRecord::encode() {
-  normalize();
-  updateChecksum();
-  render();
+  // The record is loaded once and kept in two words through every step.
+  Words w = normalized(load(bits));
+  w.low = set(w.low, field::checksum, checksumOf(w));
+  store(bits, w);
+  render(text.data(), w, std::make_integer_sequence<int, CODE_GROUPS>{});
   return text;
 }
 
-void MailRecord::normalize() {
-  // The fixed fields are rewritten whatever they hold, so a hand-set bit there can never reach a code.
-  setField(field::kind, KIND);
-  setField(field::zero15, 0);
-  setField(field::zero101, 0);
+void MailRecord::normalize() { store(bits, normalized(load(bits))); }
 
-  // Purposes above the menu's last entry behave as its last entry; the stored purpose stays as entered.
-  const int purpose = getField(field::purpose) > 4 ? 4 : getField(field::purpose);
-
-  // A client of 0 names nobody; 1 stands in for it.
-  int client = getField(field::client);
-  if (client == 0) client = 1;
-  setField(field::client, client);
-
-  if (purpose == 1 || purpose == 2) {
-    // Help someone / take me to someone: the mail is about the target, so it also poses as the client.
-    // The target field itself is left as it is, even when it is 0.
-    const int target = getField(field::target);
-    setField(field::client, target == 0 ? 1 : target);
-  } else {
-    // The other purposes concern the client alone.
-    setField(field::target, client);
-  }
-
-  if (purpose <= 2) {
-    // Only "I want" and "deliver" mails carry an item to search for.
-    setField(field::searchItem, DEFAULT_ITEM);
-  } else if (getField(field::searchItem) == 0) {
-    setField(field::searchItem, 1);
-  }
-
-  // Money rewards (types 0 and 1) carry no item.
-  if (getField(field::rewardType) < 2) setField(field::rewardItem, DEFAULT_ITEM);
-}
-
-void MailRecord::updateChecksum() {
-  // Bytes 1 to 14 summed in four 16-bit lanes of one word, then the lanes added by one multiply:
-  // no lane can exceed 4 * 255, so nothing carries from one lane into the next.
-  constexpr std::uint64_t EVEN_BYTES = 0x00FF00FF00FF00FF;
-  const std::uint64_t a = loadWord(&bits[1], 8);
-  const std::uint64_t b = loadWord(&bits[9], RECORD_BYTES - 9);
-  const std::uint64_t lanes = (a & EVEN_BYTES) + ((a >> 8) & EVEN_BYTES) + (b & EVEN_BYTES) + ((b >> 8) & EVEN_BYTES);
-  const auto sum = static_cast<unsigned>((lanes * 0x0001000100010001) >> 48);
-  bits[0] = static_cast<std::uint8_t>(CHECKSUM_BASE + sum);
-}
-
-void MailRecord::render() {
-  // Bits 0 to 118 as one 128-bit number in two words; each group is then a shift and a mask instead of
-  // a byte-by-byte field read, which keeps encode() at a few nanoseconds.
-  const std::uint64_t low = loadWord(&bits[0], 8);
-  const std::uint64_t high = loadWord(&bits[8], RECORD_BYTES - 8);
-  const auto group = [&](int g) -> unsigned {
-    const int bit = 7 * g;
-    if (bit + 7 <= 64) return static_cast<unsigned>(low >> bit) & 0x7F;
-    if (bit >= 64) return static_cast<unsigned>(high >> (bit - 64)) & 0x7F;
-    return static_cast<unsigned>((low >> bit) | (high << (64 - bit))) & 0x7F;
-  };
-
-  // Unrolled over the positions, so each group's shift and place in the text are constants.
-  char* const out = text.data();
-  const auto put = [&]<int J>(std::integral_constant<int, J>) {
-    constexpr int at = 2 * J + (J >= 5 ? 2 : 0) + (J >= 12 ? 2 : 0);  // after the separators before it
-    if constexpr (J == 5 || J == 12) std::memcpy(out + at - 2, CodeSeparator.data(), 2);
-    std::memcpy(out + at, &CodeAlphabet[2 * group(GroupOrder[J])], 2);
-  };
-  [&]<int... J>(std::integer_sequence<int, J...>) {
-    (put(std::integral_constant<int, J>{}), ...);
-  }(std::make_integer_sequence<int, CODE_GROUPS>{});
-  static_assert(2 * CODE_GROUPS + 4 == CODE_TEXT_BYTES);
-  out[CODE_TEXT_BYTES] = '\0';
-}
+void MailRecord::updateChecksum() { bits[0] = checksumOf(load(bits)); }

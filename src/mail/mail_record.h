@@ -80,8 +80,6 @@ class MailRecord {
   std::array<std::uint8_t, RECORD_BYTES> bits;
 
  private:
-  void render();
-
   // The bytes a field covers, gathered into one word, lowest byte first; a field of up to 31 bits that
   // starts anywhere in a byte covers at most five bytes. Inline, so that a call with a constant field
   // folds into a few loads, masks and stores.
