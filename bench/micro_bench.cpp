@@ -144,7 +144,8 @@ std::string batchAnswers(int mails) {
   };
   for (int m = 0; m < mails; ++m) {
     const int p = percent();
-    const std::int32_t purpose = p < 70 ? uniform(0, 4) : p < 82 ? uniform(5, 20) : p < 92 ? uniform(-20, -1) : anyInt();
+    const std::int32_t purpose =
+        p < 70 ? uniform(0, 4) : p < 82 ? uniform(5, 20) : p < 92 ? uniform(-20, -1) : anyInt();
     put(purpose);
     for (const int width : {7, 7, 8, 16, 9}) put(fieldValue(width));  // dungeon to client
     if (purpose == 2 || purpose == 3) put(fieldValue(9));             // target

@@ -102,11 +102,9 @@ inline std::uint64_t load8(const char* p) {
   return w;
 }
 
-// The bit tricks below look at every byte of a word at once. A carry or borrow only runs from a byte
-// into the later ones, and only out of a byte that fails the test, so the first failing byte is always
-// found exactly; what follows it is never used.
-
-// High bit set in each byte that is not ASCII white space (space, \t \n \v \f \r).
+// High bit set in each byte that is not ASCII white space (space, \t \n \v \f \r). Exact for the first
+// such byte: a carry or borrow only runs from a byte into the later ones, and only out of a byte that
+// is no white space.
 inline std::uint64_t notSpaces(std::uint64_t w) {
   const std::uint64_t blank = w ^ bytesOf(' ');
   const std::uint64_t notBlank = (blank + ~HIGH_BITS) | blank;
@@ -114,10 +112,10 @@ inline std::uint64_t notSpaces(std::uint64_t w) {
   return notBlank & (control | (control + bytesOf(0x80 - 5))) & HIGH_BITS;
 }
 
-// `digits` is a word less '0' in every byte; high bit set in each byte that is then not a digit value.
-inline std::uint64_t notDigits(std::uint64_t digits) {
-  return (digits | (digits + bytesOf(0x80 - 10))) & HIGH_BITS;
-}
+// `x` is a word with '0' flipped out of every byte, which turns digits into their values; high bit set
+// in each byte that is then no digit value. A carry only runs out of a byte that flips to 0x8A or more,
+// which is no digit, white space or sign, into the later ones: every byte up to the first such is exact.
+inline std::uint64_t notDigits(std::uint64_t x) { return ((x + bytesOf(0x80 - 10)) | x) & HIGH_BITS; }
 
 // The number that eight digit values make, the first (most significant) one in the lowest byte:
 // pairs, then fours, then all eight are joined by one multiply each.
@@ -131,37 +129,45 @@ inline std::uint32_t eightDigits(std::uint64_t d) {
 
 inline bool NumberReader::nextQuick(Result& r) {
   using namespace number_reader_detail;
-  const char* const data = buffer_.data();
-  const char* p = data + begin_;
-  const std::uint64_t spaces = notSpaces(load8(p));
+  const char* const p = buffer_.data() + begin_;
+  const std::uint64_t w0 = load8(p);
+  const std::uint64_t w1 = load8(p + 8);
+  const std::uint64_t spaces = notSpaces(w0);
   if (spaces == 0) return false;  // a long run of white space
-  p += std::countr_zero(spaces) / 8;
-  const bool negative = *p == '-';
-  p += negative || *p == '+';
+  const unsigned first = static_cast<unsigned>(std::countr_zero(spaces)) / 8;  // a sign or a digit
 
-  const std::uint64_t digits = load8(p) - bytesOf('0');
-  const std::uint64_t stops = notDigits(digits);
+  // The answer ends at the first byte after `first` that is no digit. It is found from `first` alone,
+  // so that where the next answer starts never waits for the sign or the digits to be looked at: the
+  // answers of a batch follow one another, and this is the only step that they wait for.
+  const std::uint64_t x0 = w0 ^ bytesOf('0');
+  const std::uint64_t x1 = w1 ^ bytesOf('0');
+  const std::uint64_t stops0 = notDigits(x0) & (~std::uint64_t{0} << (8 * first) << 8);
+  const unsigned end = static_cast<unsigned>(stops0 != 0 ? std::countr_zero(stops0)
+                                                         : 64 + std::countr_zero(notDigits(x1))) / 8;
+
+  const unsigned c = static_cast<unsigned>(w0 >> (8 * first)) & 0xFF;
+  const bool negative = c == '-';
+  const bool sign = negative || c == '+';
+  if (!sign && (c ^ '0') >= 10) return false;
+  const unsigned start = first + sign;
+  const unsigned count = end - start;
+  // Ten digits make every value of the range; a longer run, an answer that reaches past the two words
+  // and a byte above ASCII after it (which may begin a full-width digit) take the general way.
+  if (count - 1 >= 10 || end >= 16 || static_cast<unsigned char>(p[end]) >= 0x80) return false;
+
+  const unsigned __int128 both = static_cast<unsigned __int128>(x1) << 64 | x0;
+  const std::uint64_t digits = static_cast<std::uint64_t>(both >> (8 * start));
   std::int64_t magnitude;
-  int count;
-  if (stops != 0) {
-    count = std::countr_zero(stops) / 8;
-    if (count == 0) return false;
+  if (count <= 8) {
     // Shifted to the top, the digits read as a number with leading zeros.
     magnitude = eightDigits(digits << (64 - 8 * count));
   } else {
-    // Up to two more digits, which make every value of the range; a longer run takes the general way.
-    const std::uint64_t more = load8(p + 8) - bytesOf('0');
-    const int extra = std::countr_zero(notDigits(more)) / 8;
-    if (extra > 2) return false;
-    magnitude = eightDigits(digits);
-    if (extra >= 1) magnitude = magnitude * 10 + static_cast<std::int64_t>(more & 0xFF);
-    if (extra == 2) magnitude = magnitude * 10 + static_cast<std::int64_t>((more >> 8) & 0xFF);
+    const auto more = static_cast<std::uint64_t>(both >> (8 * start + 64));
+    magnitude = std::int64_t{eightDigits(digits)} * 10 + static_cast<std::int64_t>(more & 0xFF);
+    if (count == 10) magnitude = magnitude * 10 + static_cast<std::int64_t>((more >> 8) & 0xFF);
     if (magnitude > (std::int64_t{1} << 31) - !negative) return false;
-    count = 8 + extra;
   }
-  // A byte above ASCII may begin a full-width digit that continues the number.
-  if (static_cast<unsigned char>(p[count]) >= 0x80) return false;
-  begin_ = static_cast<std::size_t>(p + count - data);
+  begin_ += end;
   r = {Status::Number, static_cast<std::int32_t>(negative ? -magnitude : magnitude)};
   return true;
 }
