@@ -18,11 +18,6 @@ bool BufferedWriter::flush() {
   return !failed_;
 }
 
-bool BufferedWriter::sync() {
-  if (flush() && !sink_.sync()) failed_ = true;
-  return !failed_;
-}
-
 void BufferedWriter::drain() {
   if (!sink_.write(buffer_.data(), used_)) failed_ = true;
   used_ = 0;

@@ -31,10 +31,6 @@ class BufferedWriter {
   // Passes what is buffered on to the sink; false once any write has failed.
   bool flush();
 
-  // Flushes, then waits until the sink has written everything out; false once any write has failed.
-  // Before writing elsewhere what must follow this output (a message on another stream), and at the end.
-  bool sync();
-
   bool failed() const { return failed_; }
 
  private:

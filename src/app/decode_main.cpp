@@ -12,10 +12,7 @@ int main(int argc, char** argv) {
   std::setlocale(LC_CTYPE, "");
 
   FdSource input(0);
-  // Results are written out by a thread of their own while the next codes are read; if it cannot be
-  // started, the sink writes them itself.
-  BackgroundFdSink output(1);
-  output.start();
+  FdSink output(1);
   FdSink errors(2);
   DecodeOptions options;
   options.errorEncoding = encodingFor(2);

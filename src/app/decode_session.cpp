@@ -138,13 +138,13 @@ void Decoder::report(std::string_view code, Place place, long number, bool tooLo
   line.add(shown.view());
   line.add(in(texts::quoteEnd));
 
-  // Standard output first, and written out, so that a terminal shows the results in the order of the codes.
-  out_.sync();
+  // Standard output first, so that a terminal shows the results in the order of the codes.
+  out_.flush();
   errors_.write(line.view().data(), line.view().size());
 }
 
 int Decoder::finish() {
-  if (!out_.sync()) {
+  if (!out_.flush()) {
     const std::string_view m = texts::writeFailed.in(encoding_);
     errors_.write(m.data(), m.size());
     return 1;

@@ -202,10 +202,9 @@ void Session::writeCode(const CodeText& code) {
   out_.write(texts::lineFeed.in(E));
 }
 
-// Messages go out at once, after standard output has written all it holds, so that a terminal shows
-// both in order.
+// Messages go out at once, after what standard output holds, so that a terminal shows both in order.
 void Session::report(const Text& message) {
-  out_.sync();
+  out_.flush();
   const std::string_view m = message.in(errEncoding_);
   errors_.write(m.data(), m.size());
 }
@@ -220,12 +219,12 @@ void Session::reportBadAnswer(NumberReader::Status status) {
   std::size_t n = 0;
   for (std::string_view part : {head.in(errEncoding_), shown.view(), tail.in(errEncoding_)})
     for (char c : part) line[n++] = c;
-  out_.sync();
+  out_.flush();
   errors_.write(line.data(), n);
 }
 
 int Session::finish(int status) {
-  if (!out_.sync()) {
+  if (!out_.flush()) {
     const std::string_view m = texts::writeFailed.in(errEncoding_);
     errors_.write(m.data(), m.size());
     return 1;

@@ -10,10 +10,7 @@ int main() {
   std::setlocale(LC_CTYPE, "");
 
   FdSource input(0);
-  // Codes are written out by a thread of their own while the next ones are made; if it cannot be
-  // started, the sink writes them itself.
-  BackgroundFdSink output(1);
-  output.start();
+  FdSink output(1);
   FdSink errors(2);
   DialogueOptions options;
   options.outputEncoding = encodingFor(1);
