@@ -14,7 +14,7 @@
 // process by the slowest obvious path: the dialogue with a three-byte input buffer and a one-byte
 // output buffer, which reads and writes almost byte by byte.
 //
-// It also runs the program on one mail, a thousand and a hundred thousand and prints the peak resident
+// It also runs the program on one mail, ten thousand and a hundred thousand and prints the peak resident
 // sizes, which must not grow with the input, since the program streams through fixed buffers.
 //
 // Usage: e2e_bench MAILCODE [--mails N] [--rounds R] [--write-answers FILE]
@@ -414,12 +414,13 @@ int main(int argc, char** argv) {
     floorOverMs.push_back(catIn.ms + catOutOver.ms);
   }
 
-  // Peak memory for one mail, a thousand and a hundred thousand. One mail touches only the first pages
-  // of the fixed input and output buffers; by a thousand mails they are all in use, and from there on
-  // the peak must not move, apart from a few pages that differ between any two runs.
+  // Peak memory for one mail, ten thousand and a hundred thousand. One mail touches only the first
+  // pages of the fixed input and output buffers; once the input has outrun the input buffer (about
+  // 1,500 mails) everything is in use, and from there on the peak must not move, apart from a few
+  // pages that differ between any two runs.
   std::string one, some, many;
   AnswerWriter(7).mails(one, 1);
-  AnswerWriter(7).mails(some, 1000);
+  AnswerWriter(7).mails(some, 10000);
   AnswerWriter(7).mails(many, 100000);
   writeFile(smallPath, one);
   writeFile(mediumPath, some);
@@ -440,7 +441,7 @@ int main(int argc, char** argv) {
   const double ratio = prog / floor;
   std::printf("e2e: cat(input)=%.1fms cat(output)=%.1fms (medians of %ld rounds)\n", median(catInMs),
               median(catOutMs), rounds);
-  std::printf("e2e: peak RSS one mail=%ldKB 1000 mails=%ldKB 100000 mails=%ldKB (%s; /bin/true measures %ldKB)\n",
+  std::printf("e2e: peak RSS one mail=%ldKB 10000 mails=%ldKB 100000 mails=%ldKB (%s; /bin/true measures %ldKB)\n",
               small.kb, medium.kb, large.kb, flat ? "no growth" : "GROWS WITH THE INPUT", idle.kb);
   std::printf("e2e: overwriting last run's files instead (not the target's measure): program=%.1fms floor=%.1fms "
               "ratio=%.2f\n",
