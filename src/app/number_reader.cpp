@@ -3,6 +3,10 @@
 #include <cassert>
 #include <cstring>  // memchr, memmove
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 constexpr unsigned char LF = '\n';
@@ -19,6 +23,7 @@ NumberReader::NumberReader(InputSource& source, std::span<char> buffer) : source
 
 std::size_t NumberReader::fill(std::size_t count) {
   while (end_ - begin_ < count && !ended_) {
+    window_.base = Window::NONE;  // its bytes are about to move
     if (begin_ > 0) {
       std::memmove(buffer_.data(), buffer_.data() + begin_, end_ - begin_);
       end_ -= begin_;
@@ -94,6 +99,59 @@ std::size_t NumberReader::digitLength(int& digit) {
     return 3;
   }
   return 0;
+}
+
+NumberReader::Result NumberReader::nextOutsideWindow() {
+  if (end_ - begin_ >= Window::NEEDS) {
+    sortWindow();
+    Result r;
+    if (nextQuick(r)) return r;
+  }
+  return nextByCharacter();
+}
+
+void NumberReader::sortWindow() {
+  const char* const p = buffer_.data() + begin_;
+  Window w;
+  w.base = begin_;
+#if defined(__SSE2__)
+  // Sixteen bytes at a time. Each class is a range, moved to the bottom of the signed bytes so that one
+  // signed compare tells whether a byte lies in it.
+  const auto below = [](__m128i v, char low, int size) {
+    const __m128i moved = _mm_add_epi8(v, _mm_set1_epi8(static_cast<char>(-128 - low)));
+    return _mm_cmplt_epi8(moved, _mm_set1_epi8(static_cast<char>(-128 + size)));
+  };
+  const auto bitsOf = [](__m128i v) { return static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(v))); };
+  for (int i = 0; i < 4; ++i) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * i));
+    const __m128i space = _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8(' ')), below(v, '\t', 5));
+    const __m128i minus = _mm_cmpeq_epi8(v, _mm_set1_epi8('-'));
+    const __m128i sign = _mm_or_si128(minus, _mm_cmpeq_epi8(v, _mm_set1_epi8('+')));
+    w.spaces |= bitsOf(space) << (16 * i);
+    w.digits |= bitsOf(below(v, '0', 10)) << (16 * i);
+    w.signs |= bitsOf(sign) << (16 * i);
+    w.minus |= bitsOf(minus) << (16 * i);
+    w.high |= bitsOf(v) << (16 * i);
+  }
+#else
+  for (std::size_t i = 0; i < 64; ++i) {
+    const auto c = static_cast<unsigned char>(p[i]);
+    const std::uint64_t bit = std::uint64_t{1} << i;
+    if (isAsciiSpace(c)) w.spaces |= bit;
+    if (c >= '0' && c <= '9') w.digits |= bit;
+    if (c == '+' || c == '-') w.signs |= bit;
+    if (c == '-') w.minus |= bit;
+    if (c >= 0x80) w.high |= bit;
+  }
+#endif
+  // Byte 63 is left out of every class and marked high, so that nothing reaching it reads as complete.
+  constexpr std::uint64_t LAST = std::uint64_t{1} << Window::BYTES;
+  w.spaces &= ~LAST;
+  w.digits &= ~LAST;
+  w.signs &= ~LAST;
+  w.minus &= ~LAST;
+  w.high |= LAST;
+  window_ = w;
 }
 
 NumberReader::Result NumberReader::nextByCharacter() {

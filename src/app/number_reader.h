@@ -13,7 +13,7 @@
 #include <array>
 #include <bit>  // countr_zero, endian
 #include <cstddef>
-#include <cstdint>
+#include <cstdint>  // SIZE_MAX
 #include <cstring>  // memcpy
 #include <span>
 
@@ -46,8 +46,8 @@ class NumberReader {
   [[gnu::always_inline]] inline Result next() {
     recording_ = false;
     Result r;
-    if (end_ - begin_ >= QUICK_BYTES && nextQuick(r)) return r;
-    return nextByCharacter();
+    if (nextQuick(r)) return r;
+    return nextOutsideWindow();
   }
 
   // Drops the rest of the current line, through its line feed or to the end of the input. After a
@@ -59,16 +59,38 @@ class NumberReader {
   const Snippet& snippet() const { return snippet_; }
 
  private:
-  // The quick path reads a whole answer from this many buffered bytes without checking where they end.
-  static constexpr std::size_t QUICK_BYTES = 24;
+  // The bytes from `base` on, sorted into classes: bit i of a mask stands for byte base + i. Only the
+  // first 63 bytes are sorted; bit 63 marks a byte of no class that is "high", so that an answer
+  // reaching it never ends inside the window. Built once for many answers, the masks let each answer
+  // find its start and end with a few shifts and bit scans.
+  struct Window {
+    static constexpr std::size_t BYTES = 63;
+    // Whole bytes that must be buffered to build a window: its own and the last digit load's reach.
+    static constexpr std::size_t NEEDS = 72;
+    // A base that no read position comes near: the window is empty.
+    static constexpr std::size_t NONE = SIZE_MAX / 2;
+    std::size_t base = NONE;
+    std::uint64_t spaces = 0;  // ASCII white space
+    std::uint64_t digits = 0;  // ASCII digits
+    std::uint64_t signs = 0;   // + and -
+    std::uint64_t minus = 0;   // -
+    std::uint64_t high = 0;    // bytes above ASCII, which may begin a longer character
+  };
 
-  // next() for the common case, a plain ASCII number followed by an ASCII byte, read eight bytes at a
-  // time from at least QUICK_BYTES buffered bytes. False, with nothing consumed, for anything else.
+  // next() for the common case, a plain ASCII number followed by an ASCII byte, all inside the window.
+  // False, with nothing consumed, for anything else.
   [[gnu::always_inline]] inline bool nextQuick(Result& r);
+
+  // next() when the quick path failed: sorts the bytes from the read position into a new window and
+  // tries again, then takes the general way.
+  [[gnu::noinline]] Result nextOutsideWindow();
+
+  // Sorts the bytes from the read position into window_; needs Window::NEEDS buffered bytes.
+  void sortWindow();
 
   // next() the general way, a character at a time, from the read position; kept apart from the quick
   // path of next() so that the common case stays small.
-  [[gnu::noinline]] Result nextByCharacter();
+  Result nextByCharacter();
 
   // Makes at least `count` bytes available unless the input ends first; returns how many there are.
   std::size_t fill(std::size_t count);
@@ -86,6 +108,7 @@ class NumberReader {
   bool ended_ = false;
   bool recording_ = false;  // consumed bytes go into snippet_
   bool crPastEnd_ = false;  // a carriage return came just after a full snippet_
+  Window window_;
   Snippet snippet_;
 };
 
@@ -102,21 +125,6 @@ inline std::uint64_t load8(const char* p) {
   return w;
 }
 
-// High bit set in each byte that is not ASCII white space (space, \t \n \v \f \r). Exact for the first
-// such byte: a carry or borrow only runs from a byte into the later ones, and only out of a byte that
-// is no white space.
-inline std::uint64_t notSpaces(std::uint64_t w) {
-  const std::uint64_t blank = w ^ bytesOf(' ');
-  const std::uint64_t notBlank = (blank + ~HIGH_BITS) | blank;
-  const std::uint64_t control = w - bytesOf('\t');  // \t..\r become 0..4
-  return notBlank & (control | (control + bytesOf(0x80 - 5))) & HIGH_BITS;
-}
-
-// `x` is a word with '0' flipped out of every byte, which turns digits into their values; high bit set
-// in each byte that is then no digit value. A carry only runs out of a byte that flips to 0x8A or more,
-// which is no digit, white space or sign, into the later ones: every byte up to the first such is exact.
-inline std::uint64_t notDigits(std::uint64_t x) { return ((x + bytesOf(0x80 - 10)) | x) & HIGH_BITS; }
-
 // The number that eight digit values make, the first (most significant) one in the lowest byte:
 // pairs, then fours, then all eight are joined by one multiply each.
 inline std::uint32_t eightDigits(std::uint64_t d) {
@@ -129,45 +137,36 @@ inline std::uint32_t eightDigits(std::uint64_t d) {
 
 inline bool NumberReader::nextQuick(Result& r) {
   using namespace number_reader_detail;
-  const char* const p = buffer_.data() + begin_;
-  const std::uint64_t w0 = load8(p);
-  const std::uint64_t w1 = load8(p + 8);
-  const std::uint64_t spaces = notSpaces(w0);
-  if (spaces == 0) return false;  // a long run of white space
-  const unsigned first = static_cast<unsigned>(std::countr_zero(spaces)) / 8;  // a sign or a digit
+  const std::size_t pos = begin_ - window_.base;
+  if (pos >= 64) return false;  // outside the window, or no window
+  // Bit 63 is in no class, so there is always a first byte that is no white space, and an end.
+  const unsigned first = static_cast<unsigned>(std::countr_zero(~window_.spaces & (~std::uint64_t{0} << pos)));
+  // The answer ends at the first byte after `first` that is no digit, found from `first` alone: the
+  // answers of a batch follow one another, and this is the only step that the next one waits for.
+  const std::uint64_t stops = ~window_.digits & (~std::uint64_t{0} << first << 1);
+  const unsigned end = static_cast<unsigned>(std::countr_zero(stops));
 
-  // The answer ends at the first byte after `first` that is no digit. It is found from `first` alone,
-  // so that where the next answer starts never waits for the sign or the digits to be looked at: the
-  // answers of a batch follow one another, and this is the only step that they wait for.
-  const std::uint64_t x0 = w0 ^ bytesOf('0');
-  const std::uint64_t x1 = w1 ^ bytesOf('0');
-  const std::uint64_t stops0 = notDigits(x0) & (~std::uint64_t{0} << (8 * first) << 8);
-  const unsigned end = static_cast<unsigned>(stops0 != 0 ? std::countr_zero(stops0)
-                                                         : 64 + std::countr_zero(notDigits(x1))) / 8;
-
-  const unsigned c = static_cast<unsigned>(w0 >> (8 * first)) & 0xFF;
-  const bool negative = c == '-';
-  const bool sign = negative || c == '+';
-  if (!sign && (c ^ '0') >= 10) return false;
+  const unsigned sign = static_cast<unsigned>(window_.signs >> first) & 1;
   const unsigned start = first + sign;
   const unsigned count = end - start;
-  // Ten digits make every value of the range; a longer run, an answer that reaches past the two words
-  // and a byte above ASCII after it (which may begin a full-width digit) take the general way.
-  if (count - 1 >= 10 || end >= 16 || static_cast<unsigned char>(p[end]) >= 0x80) return false;
+  // A sign or a digit first; one to ten digits, as ten make every value of the range; and an ASCII byte
+  // after them, since a byte above ASCII may begin a full-width digit.
+  const bool plain = ((window_.signs | window_.digits) >> first) & 1;
+  if (!plain || count - 1 >= 10 || ((window_.high >> end) & 1) != 0) return false;
 
-  const unsigned __int128 both = static_cast<unsigned __int128>(x1) << 64 | x0;
-  const std::uint64_t digits = static_cast<std::uint64_t>(both >> (8 * start));
+  const char* const digitsAt = buffer_.data() + window_.base + start;
+  const std::uint64_t values = load8(digitsAt) ^ bytesOf('0');
+  const bool negative = ((window_.minus >> first) & 1) != 0;
   std::int64_t magnitude;
   if (count <= 8) {
     // Shifted to the top, the digits read as a number with leading zeros.
-    magnitude = eightDigits(digits << (64 - 8 * count));
+    magnitude = eightDigits(values << (64 - 8 * count));
   } else {
-    const auto more = static_cast<std::uint64_t>(both >> (8 * start + 64));
-    magnitude = std::int64_t{eightDigits(digits)} * 10 + static_cast<std::int64_t>(more & 0xFF);
-    if (count == 10) magnitude = magnitude * 10 + static_cast<std::int64_t>((more >> 8) & 0xFF);
+    magnitude = std::int64_t{eightDigits(values)} * 10 + (digitsAt[8] - '0');
+    if (count == 10) magnitude = magnitude * 10 + (digitsAt[9] - '0');
     if (magnitude > (std::int64_t{1} << 31) - !negative) return false;
   }
-  begin_ += end;
+  begin_ = window_.base + end;
   r = {Status::Number, static_cast<std::int32_t>(negative ? -magnitude : magnitude)};
   return true;
 }

@@ -144,6 +144,26 @@ TEST(NumberReader, ReadsAWordAtATimeAsByCharacter) {
       }
 }
 
+TEST(NumberReader, ReadsAcrossItsBlocksAsByCharacter) {
+  // With plenty buffered the reader sorts the bytes ahead into classes a block at a time; an answer that
+  // starts or ends near the edge of a block, or crosses it, must read as it does a character at a time.
+  // The first answer opens a block at the start of the input; the run of spaces moves the second one
+  // along it, so that each of its bytes in turn falls on the edge.
+  const std::string leads[] = {"", " ", "\r\n", "\x81\x40", "!", "\xa0"};
+  const std::string numbers[] = {"0",          "-7",         "+7",          "-",          "12",
+                                 "12345678",   "123456789",  "1234567890",  "2147483647", "2147483648",
+                                 "-2147483648", "-2147483649", "00000000001", "\x82\x4f",   "1\x82\x50"};
+  const std::string ends[] = {"\n", " ", "x", "-", "\x80", "\x82\x50", "\xef\xbc\x91", "\x81\x40"};
+  for (std::size_t shift = 40; shift < 66; ++shift)
+    for (const std::string& lead : leads)
+      for (const std::string& number : numbers)
+        for (const std::string& end : ends) {
+          const std::string input = "1" + std::string(shift, ' ') + lead + number + end + std::string(80, ' ') + "5\n";
+          const std::string expected = trace(input, 3, 1);
+          ASSERT_EQ(trace(input, 65536, 1 << 20), expected) << "input \"" << escaped(input) << "\"";
+        }
+}
+
 TEST(NumberReader, ReadsNoFurtherThanItMust) {
   // A terminal delivers a line at a time; the reader must answer from what it has, not wait for more.
   StringSource source("5\n6\n", 2);
