@@ -122,14 +122,16 @@ void NumberReader::sortWindow() {
     return _mm_cmplt_epi8(moved, _mm_set1_epi8(static_cast<char>(-128 + size)));
   };
   const auto bitsOf = [](__m128i v) { return static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(v))); };
+#pragma GCC unroll 4
   for (int i = 0; i < 4; ++i) {
     const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * i));
     const __m128i space = _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8(' ')), below(v, '\t', 5));
+    const __m128i digit = below(v, '0', 10);
     const __m128i minus = _mm_cmpeq_epi8(v, _mm_set1_epi8('-'));
-    const __m128i sign = _mm_or_si128(minus, _mm_cmpeq_epi8(v, _mm_set1_epi8('+')));
+    const __m128i lead = _mm_or_si128(_mm_or_si128(digit, minus), _mm_cmpeq_epi8(v, _mm_set1_epi8('+')));
     w.spaces |= bitsOf(space) << (16 * i);
-    w.digits |= bitsOf(below(v, '0', 10)) << (16 * i);
-    w.signs |= bitsOf(sign) << (16 * i);
+    w.digits |= bitsOf(digit) << (16 * i);
+    w.leads |= bitsOf(lead) << (16 * i);
     w.minus |= bitsOf(minus) << (16 * i);
     w.high |= bitsOf(v) << (16 * i);
   }
@@ -139,18 +141,17 @@ void NumberReader::sortWindow() {
     const std::uint64_t bit = std::uint64_t{1} << i;
     if (isAsciiSpace(c)) w.spaces |= bit;
     if (c >= '0' && c <= '9') w.digits |= bit;
-    if (c == '+' || c == '-') w.signs |= bit;
+    if ((c >= '0' && c <= '9') || c == '+' || c == '-') w.leads |= bit;
     if (c == '-') w.minus |= bit;
     if (c >= 0x80) w.high |= bit;
   }
 #endif
   // Byte 63 is left out of every class and marked high, so that nothing reaching it reads as complete.
-  constexpr std::uint64_t LAST = std::uint64_t{1} << Window::BYTES;
-  w.spaces &= ~LAST;
-  w.digits &= ~LAST;
-  w.signs &= ~LAST;
-  w.minus &= ~LAST;
-  w.high |= LAST;
+  w.spaces &= ~Window::LAST;
+  w.digits &= ~Window::LAST;
+  w.leads &= ~Window::LAST;
+  w.minus &= ~Window::LAST;
+  w.high |= Window::LAST;
   window_ = w;
 }
 

@@ -65,6 +65,7 @@ class NumberReader {
   // find its start and end with a few shifts and bit scans.
   struct Window {
     static constexpr std::size_t BYTES = 63;
+    static constexpr std::uint64_t LAST = std::uint64_t{1} << BYTES;
     // Whole bytes that must be buffered to build a window: its own and the last digit load's reach.
     static constexpr std::size_t NEEDS = 72;
     // A base that no read position comes near: the window is empty.
@@ -72,7 +73,7 @@ class NumberReader {
     std::size_t base = NONE;
     std::uint64_t spaces = 0;  // ASCII white space
     std::uint64_t digits = 0;  // ASCII digits
-    std::uint64_t signs = 0;   // + and -
+    std::uint64_t leads = 0;   // what may begin a number: ASCII digits, + and -
     std::uint64_t minus = 0;   // -
     std::uint64_t high = 0;    // bytes above ASCII, which may begin a longer character
   };
@@ -139,19 +140,18 @@ inline bool NumberReader::nextQuick(Result& r) {
   using namespace number_reader_detail;
   const std::size_t pos = begin_ - window_.base;
   if (pos >= 64) return false;  // outside the window, or no window
-  // Bit 63 is in no class, so there is always a first byte that is no white space, and an end.
-  const unsigned first = static_cast<unsigned>(std::countr_zero(~window_.spaces & (~std::uint64_t{0} << pos)));
+  // Bit 63 is in no class, so there is always a first byte that is no white space, and a stop after it.
+  const unsigned first = static_cast<unsigned>(__builtin_ctzll(~window_.spaces & (~std::uint64_t{0} << pos)));
   // The answer ends at the first byte after `first` that is no digit, found from `first` alone: the
   // answers of a batch follow one another, and this is the only step that the next one waits for.
-  const std::uint64_t stops = ~window_.digits & (~std::uint64_t{0} << first << 1);
-  const unsigned end = static_cast<unsigned>(std::countr_zero(stops));
+  const std::uint64_t stops = (~window_.digits & (~std::uint64_t{1} << first)) | Window::LAST;
+  const unsigned end = static_cast<unsigned>(__builtin_ctzll(stops));
 
-  const unsigned sign = static_cast<unsigned>(window_.signs >> first) & 1;
-  const unsigned start = first + sign;
-  const unsigned count = end - start;
   // A sign or a digit first; one to ten digits, as ten make every value of the range; and an ASCII byte
   // after them, since a byte above ASCII may begin a full-width digit.
-  const bool plain = ((window_.signs | window_.digits) >> first) & 1;
+  const bool plain = ((window_.leads >> first) & 1) != 0;
+  const unsigned start = first + 1 - (static_cast<unsigned>(window_.digits >> first) & 1);
+  const unsigned count = end - start;
   if (!plain || count - 1 >= 10 || ((window_.high >> end) & 1) != 0) return false;
 
   const char* const digitsAt = buffer_.data() + window_.base + start;
