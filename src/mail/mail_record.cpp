@@ -54,7 +54,7 @@ static_assert(inLowWord(field::kind) && inLowWord(field::zero15) && inLowWord(fi
 constexpr Field ZERO101_IN_HIGH{field::zero101.firstBit - 64, field::zero101.width};
 static_assert(ZERO101_IN_HIGH.firstBit >= 0 && ZERO101_IN_HIGH.firstBit + ZERO101_IN_HIGH.width <= 56);
 
-Words normalized(Words w) {
+[[gnu::always_inline]] inline Words normalized(Words w) {
   std::uint64_t low = w.low;
   // The fixed fields are rewritten whatever they hold, so a hand-set bit there can never reach a code.
   low = set(low, field::kind, KIND);
