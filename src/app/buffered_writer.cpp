@@ -5,7 +5,10 @@
 
 void BufferedWriter::writeSlow(std::string_view bytes) {
   while (!bytes.empty() && !failed_) {
-    if (used_ == buffer_.size()) drain();
+    if (used_ == buffer_.size()) {
+      drain();
+      continue;  // and stop if that failed: tryWrite counts on nothing being held after a failure
+    }
     const std::size_t n = std::min(bytes.size(), buffer_.size() - used_);
     std::memcpy(buffer_.data() + used_, bytes.data(), n);
     used_ += n;
@@ -19,6 +22,9 @@ bool BufferedWriter::flush() {
 }
 
 void BufferedWriter::drain() {
-  if (!sink_.write(buffer_.data(), used_)) failed_ = true;
+  if (!sink_.write(buffer_.data(), used_)) {
+    failed_ = true;
+    open_ = 0;
+  }
   used_ = 0;
 }

@@ -11,7 +11,7 @@
 class BufferedWriter {
  public:
   // `buffer` must hold at least one byte and outlive the writer.
-  BufferedWriter(OutputSink& sink, std::span<char> buffer) : sink_(sink), buffer_(buffer) {}
+  BufferedWriter(OutputSink& sink, std::span<char> buffer) : sink_(sink), buffer_(buffer), open_(buffer.size()) {}
 
   // Appends `bytes`, passing full buffers on to the sink. After a failed write everything is dropped.
   void write(std::string_view bytes) {
@@ -22,7 +22,7 @@ class BufferedWriter {
   // The common case stays inline: a batch run writes a dozen texts per mail, and with a constant text
   // the copy is a few fixed moves. A caller that sees true knows that nothing has failed.
   bool tryWrite(std::string_view bytes) {
-    if (bytes.size() > buffer_.size() - used_ || bytes.empty() || failed_) return false;
+    if (bytes.size() > open_ - used_ || bytes.empty()) return false;
     std::memcpy(buffer_.data() + used_, bytes.data(), bytes.size());
     used_ += bytes.size();
     return true;
@@ -40,5 +40,6 @@ class BufferedWriter {
   OutputSink& sink_;
   std::span<char> buffer_;
   std::size_t used_ = 0;
+  std::size_t open_;  // the buffer's size, or 0 once a write has failed, so one compare covers both
   bool failed_ = false;
 };
