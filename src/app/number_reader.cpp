@@ -129,8 +129,8 @@ void NumberReader::sortWindow() {
     const __m128i digit = below(v, '0', 10);
     const __m128i minus = _mm_cmpeq_epi8(v, _mm_set1_epi8('-'));
     const __m128i lead = _mm_or_si128(_mm_or_si128(digit, minus), _mm_cmpeq_epi8(v, _mm_set1_epi8('+')));
-    w.spaces |= bitsOf(space) << (16 * i);
-    w.digits |= bitsOf(digit) << (16 * i);
+    w.nonSpaces |= bitsOf(space) << (16 * i);
+    w.nonDigits |= bitsOf(digit) << (16 * i);
     w.leads |= bitsOf(lead) << (16 * i);
     w.minus |= bitsOf(minus) << (16 * i);
     w.high |= bitsOf(v) << (16 * i);
@@ -139,16 +139,17 @@ void NumberReader::sortWindow() {
   for (std::size_t i = 0; i < 64; ++i) {
     const auto c = static_cast<unsigned char>(p[i]);
     const std::uint64_t bit = std::uint64_t{1} << i;
-    if (isAsciiSpace(c)) w.spaces |= bit;
-    if (c >= '0' && c <= '9') w.digits |= bit;
+    if (isAsciiSpace(c)) w.nonSpaces |= bit;
+    if (c >= '0' && c <= '9') w.nonDigits |= bit;
     if ((c >= '0' && c <= '9') || c == '+' || c == '-') w.leads |= bit;
     if (c == '-') w.minus |= bit;
     if (c >= 0x80) w.high |= bit;
   }
 #endif
   // Byte 63 is left out of every class and marked high, so that nothing reaching it reads as complete.
-  w.spaces &= ~Window::LAST;
-  w.digits &= ~Window::LAST;
+  // The masks were built as white space and digits; they are kept the other way round.
+  w.nonSpaces = ~w.nonSpaces | Window::LAST;
+  w.nonDigits = ~w.nonDigits | Window::LAST;
   w.leads &= ~Window::LAST;
   w.minus &= ~Window::LAST;
   w.high |= Window::LAST;

@@ -71,8 +71,8 @@ class NumberReader {
     // A base that no read position comes near: the window is empty.
     static constexpr std::size_t NONE = SIZE_MAX / 2;
     std::size_t base = NONE;
-    std::uint64_t spaces = 0;  // ASCII white space
-    std::uint64_t digits = 0;  // ASCII digits
+    std::uint64_t nonSpaces = 0;  // all but ASCII white space
+    std::uint64_t nonDigits = 0;  // all but ASCII digits
     std::uint64_t leads = 0;   // what may begin a number: ASCII digits, + and -
     std::uint64_t minus = 0;   // -
     std::uint64_t high = 0;    // bytes above ASCII, which may begin a longer character
@@ -129,9 +129,10 @@ inline std::uint64_t load8(const char* p) {
 // The number that eight digit values make, the first (most significant) one in the lowest byte:
 // pairs, then fours, then all eight are joined by one multiply each.
 inline std::uint32_t eightDigits(std::uint64_t d) {
-  d = (d * 10 + (d >> 8)) & 0x00FF00FF00FF00FF;
-  d = (d * 100 + (d >> 16)) & 0x0000FFFF0000FFFF;
-  return static_cast<std::uint32_t>(d * 10000 + (d >> 32));
+  // Each multiply adds ten (a hundred, ten thousand) times a byte (pair, four) to the next one up.
+  d = (d * (10 * 256 + 1)) >> 8;
+  d = ((d & 0x00FF00FF00FF00FF) * (100 * 65536 + 1)) >> 16;
+  return static_cast<std::uint32_t>(((d & 0x0000FFFF0000FFFF) * (10000 * (std::uint64_t{1} << 32) + 1)) >> 32);
 }
 
 }  // namespace number_reader_detail
@@ -140,19 +141,19 @@ inline bool NumberReader::nextQuick(Result& r) {
   using namespace number_reader_detail;
   const std::size_t pos = begin_ - window_.base;
   if (pos >= 64) return false;  // outside the window, or no window
-  // Bit 63 is in no class, so there is always a first byte that is no white space, and a stop after it.
-  const unsigned first = static_cast<unsigned>(__builtin_ctzll(~window_.spaces & (~std::uint64_t{0} << pos)));
+  // Byte 63 is no white space, so some byte from `pos` on is none.
+  const unsigned first = static_cast<unsigned>(__builtin_ctzll(window_.nonSpaces & (~std::uint64_t{0} << pos)));
+  // A sign or a digit first; byte 63 is neither, so `first` lies below it.
+  if (((window_.leads >> first) & 1) == 0) return false;
   // The answer ends at the first byte after `first` that is no digit, found from `first` alone: the
   // answers of a batch follow one another, and this is the only step that the next one waits for.
-  const std::uint64_t stops = (~window_.digits & (~std::uint64_t{1} << first)) | Window::LAST;
-  const unsigned end = static_cast<unsigned>(__builtin_ctzll(stops));
-
-  // A sign or a digit first; one to ten digits, as ten make every value of the range; and an ASCII byte
-  // after them, since a byte above ASCII may begin a full-width digit.
-  const bool plain = ((window_.leads >> first) & 1) != 0;
-  const unsigned start = first + 1 - (static_cast<unsigned>(window_.digits >> first) & 1);
+  // Byte 63 is no digit, so there is one.
+  const unsigned end = static_cast<unsigned>(__builtin_ctzll(window_.nonDigits & (~std::uint64_t{1} << first)));
+  const unsigned start = first + 1 - (static_cast<unsigned>(~window_.nonDigits >> first) & 1);
   const unsigned count = end - start;
-  if (!plain || count - 1 >= 10 || ((window_.high >> end) & 1) != 0) return false;
+  // One to ten digits, as ten make every value of the range; and an ASCII byte after them, since a byte
+  // above ASCII may begin a full-width digit.
+  if (count - 1 >= 10 || ((window_.high >> end) & 1) != 0) return false;
 
   const char* const digitsAt = buffer_.data() + window_.base + start;
   const std::uint64_t values = load8(digitsAt) ^ bytesOf('0');
