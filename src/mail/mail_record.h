@@ -97,17 +97,9 @@ inline void MailRecord::setField(int firstBit, int width, std::int32_t value) {
   const int shift = firstBit % 8;
   const int byteCount = (shift + width + 7) / 8;
   const std::uint64_t mask = ((std::uint64_t{1} << width) - 1) << shift;
-  const std::uint64_t bitsIn = (std::uint64_t{static_cast<std::uint32_t>(value)} << shift) & mask;
-  // Byte by byte: neighbouring fields share a byte, and the dialogue sets them one after the other. A
-  // byte read takes its value straight from the last store to that byte; a two-byte read half covered
-  // by the last call's store would have to wait until that store reached the cache. The empty asm keeps
-  // the compiler from joining the byte reads into one wide read again.
-  for (int i = 0; i < byteCount; ++i) {
-    const auto m = static_cast<std::uint8_t>(mask >> (8 * i));
-    std::uint8_t old = bits[firstByte + i];
-    asm("" : "+r"(old));
-    bits[firstByte + i] = static_cast<std::uint8_t>((old & ~m) | (bitsIn >> (8 * i)));
-  }
+  std::uint64_t word = loadSpan(firstByte, byteCount);
+  word = (word & ~mask) | ((std::uint64_t{static_cast<std::uint32_t>(value)} << shift) & mask);
+  for (int i = 0; i < byteCount; ++i) bits[firstByte + i] = static_cast<std::uint8_t>(word >> (8 * i));
 }
 
 inline std::int32_t MailRecord::getField(int firstBit, int width) const {
