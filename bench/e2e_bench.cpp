@@ -46,6 +46,7 @@
 
 #include "dialogue.h"
 #include "io.h"
+#include "memory_source.h"
 
 extern char** environ;
 
@@ -147,20 +148,6 @@ class AnswerWriter {
 };
 
 // ---- the reference: the dialogue in this process, byte by byte ------------------------------------
-
-class MemorySource final : public InputSource {
- public:
-  explicit MemorySource(std::string_view bytes) : rest_(bytes) {}
-  ssize_t read(char* buffer, std::size_t size) override {
-    const std::size_t n = std::min(size, rest_.size());
-    std::memcpy(buffer, rest_.data(), n);
-    rest_.remove_prefix(n);
-    return static_cast<ssize_t>(n);
-  }
-
- private:
-  std::string_view rest_;
-};
 
 class MemorySink final : public OutputSink {
  public:

@@ -14,6 +14,7 @@
 
 #include "dialogue.h"
 #include "io.h"
+#include "memory_source.h"
 #include "mail_record.h"
 #include "number_reader.h"
 
@@ -158,21 +159,6 @@ std::string batchAnswers(int mails) {
   }
   return s;
 }
-
-// Hands out a string in reads of up to the size asked for, as a file does.
-class MemorySource final : public InputSource {
- public:
-  explicit MemorySource(std::string_view bytes) : rest_(bytes) {}
-  ssize_t read(char* buffer, std::size_t size) override {
-    const std::size_t n = std::min(size, rest_.size());
-    std::memcpy(buffer, rest_.data(), n);
-    rest_.remove_prefix(n);
-    return static_cast<ssize_t>(n);
-  }
-
- private:
-  std::string_view rest_;
-};
 
 // Takes every block and keeps only the byte count, so that only the dialogue's own work is timed.
 class CountingSink final : public OutputSink {
