@@ -55,13 +55,15 @@ void NumberReader::consume(std::size_t count) {
   begin_ += count;
 }
 
-// The multi-byte forms all begin with E3, EF, 81 or 82; only then is a look at further bytes needed.
+// The multi-byte forms all begin with E3, EF, 81 or 82; only then is a look at further bytes needed,
+// and each byte is waited for only while the ones before it still match: a line feed after a lone lead
+// byte settles the answer without another read.
 std::size_t NumberReader::spaceLength() {
   const auto at = [this](std::size_t k) { return static_cast<unsigned char>(buffer_[begin_ + k]); };
   const unsigned char c = at(0);
   if (isAsciiSpace(c)) return 1;
   if (c == 0x81) return fill(2) >= 2 && at(1) == 0x40 ? 2 : 0;
-  if (c == 0xE3) return fill(3) >= 3 && at(1) == 0x80 && at(2) == 0x80 ? 3 : 0;
+  if (c == 0xE3) return fill(2) >= 2 && at(1) == 0x80 && fill(3) >= 3 && at(2) == 0x80 ? 3 : 0;
   return 0;
 }
 
@@ -76,7 +78,7 @@ std::size_t NumberReader::signLength(bool& negative) {
     negative = at(1) == 0x7C;
     return 2;
   }
-  if (c == 0xEF && fill(3) >= 3 && at(1) == 0xBC && (at(2) == 0x8B || at(2) == 0x8D)) {
+  if (c == 0xEF && fill(2) >= 2 && at(1) == 0xBC && fill(3) >= 3 && (at(2) == 0x8B || at(2) == 0x8D)) {
     negative = at(2) == 0x8D;
     return 3;
   }
@@ -94,7 +96,7 @@ std::size_t NumberReader::digitLength(int& digit) {
     digit = at(1) - 0x4F;
     return 2;
   }
-  if (c == 0xEF && fill(3) >= 3 && at(1) == 0xBC && at(2) >= 0x90 && at(2) <= 0x99) {
+  if (c == 0xEF && fill(2) >= 2 && at(1) == 0xBC && fill(3) >= 3 && at(2) >= 0x90 && at(2) <= 0x99) {
     digit = at(2) - 0x90;
     return 3;
   }

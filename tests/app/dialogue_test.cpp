@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <string>
 #include <vector>
@@ -266,6 +267,33 @@ TEST(Dialogue, EveryQuestionIsOutBeforeTheDialogueWaits) {
   ASSERT_EQ(source.seenBeforeRead.size(), lastLines.size());
   for (std::size_t i = 0; i < lastLines.size(); ++i)
     EXPECT_EQ(fromCp932(source.seenBeforeRead[i]), lastLines[i]) << "read " << i;
+}
+
+// A bad answer is settled by the bytes already there: a lone lead byte of a longer character before the
+// line feed is reported, and its question asked again, before the dialogue waits for another line.
+TEST(Dialogue, BadAnswerIsReportedBeforeTheDialogueWaits) {
+  const std::vector<std::string> lines = {"\xEF\n", "\xE3\n", "\x81\n", "\x82\n", "\xEF\xBC\n", "\xE3\x80\n"};
+  StringSink out;
+  StringSink err;
+  struct Source final : InputSource {
+    Source(const std::vector<std::string>& l, const StringSink& e) : lines(l), err(e) {}
+    ssize_t read(char* buffer, std::size_t size) override {
+      errorsBeforeRead.push_back(static_cast<std::size_t>(std::count(err.text.begin(), err.text.end(), '\n')));
+      if (next == lines.size()) return 0;
+      const std::string& line = lines[next++];
+      line.copy(buffer, size);
+      return static_cast<ssize_t>(line.size());
+    }
+    const std::vector<std::string>& lines;
+    const StringSink& err;
+    std::size_t next = 0;
+    std::vector<std::size_t> errorsBeforeRead;
+  } source(lines, err);
+  EXPECT_EQ(runDialogue(source, out, err), 0);
+  ASSERT_EQ(source.errorsBeforeRead.size(), lines.size() + 1);
+  for (std::size_t i = 0; i < source.errorsBeforeRead.size(); ++i)
+    EXPECT_EQ(source.errorsBeforeRead[i], i) << "read " << i;
+  EXPECT_EQ(fromCp932(out.text), kBanner + kPurpose + kPurpose + kPurpose + kPurpose + kPurpose + kPurpose + kPurpose);
 }
 
 // A plain model of the dialogue for random sessions: the texts it must write and the record it keeps.
