@@ -171,8 +171,9 @@ int decodeLines(InputSource& input, Decoder& decoder) {
   };
 
   for (;;) {
-    // Someone typing codes sees each result before the next one is awaited.
-    if (!decoder.output().flush()) break;
+    // Someone typing codes sees each result before the next one is awaited. Once output has failed
+    // nothing more is read, and a line cut off by that is not a line of the input.
+    if (!decoder.output().flush()) return decoder.finish();
     const ssize_t got = input.read(buffer.data(), buffer.size());
     if (got <= 0) break;  // a read error ends the input, as in the dialogue
     const char* p = buffer.data();

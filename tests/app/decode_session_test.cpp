@@ -154,11 +154,14 @@ TEST(Decode, ArgumentsAreCodesNumberedByPosition) {
 }
 
 TEST(Decode, FailedWriteGivesStatusOne) {
-  StringSource source(kCode1 + "\n");
-  StringSink out(0);
-  StringSink err;
-  EXPECT_EQ(runDecode({}, source, out, err), 1);
-  EXPECT_EQ(fromCp932(err.text), "出力を書き込めませんでした\n");
+  // Read in pieces that end inside the second code: the part read when output fails is no line.
+  for (std::size_t chunk : {std::size_t{1} << 20, kCode1.size() + 11}) {
+    StringSource source(kCode1 + "\n" + kCode1 + "\n", chunk);
+    StringSink out(0);
+    StringSink err;
+    EXPECT_EQ(runDecode({}, source, out, err), 1);
+    EXPECT_EQ(fromCp932(err.text), "出力を書き込めませんでした\n") << chunk;
+  }
 }
 
 // Every code the dialogue prints reads back as valid, and the fields shown are the record that gives
