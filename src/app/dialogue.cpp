@@ -83,8 +83,9 @@ class Session {
   template <const Text& Q, Encoding E>
   Outcome ask(std::int32_t& answer);
   Outcome ask(const Text& question, std::int32_t& answer);
-  // The rest of ask when the first read after `question` found no number; `r` tells why.
-  Outcome askAgain(const Text& question, NumberReader::Result r, std::int32_t& answer);
+  // After a read that found no number: false if the input has ended, else drops the rest of the line
+  // and reports the bad answer, so that the question can be asked again.
+  bool dropBadAnswer(NumberReader::Status status);
 
   template <Encoding E>
   void writeCode(const CodeText& code);
@@ -155,16 +156,10 @@ template <const Text& Q, Encoding E>
 Session::Outcome Session::ask(std::int32_t& answer) {
   if (!out_.tryWrite(Q.in(E))) return ask(Q, answer);
   const NumberReader::Result r = reader_.next();
-  if (r.status != NumberReader::Status::Number) return askAgain(Q, r, answer);
+  if (r.status != NumberReader::Status::Number)
+    return dropBadAnswer(r.status) ? ask(Q, answer) : Outcome::InputEnded;
   answer = r.value;
   return Outcome::Answered;
-}
-
-Session::Outcome Session::askAgain(const Text& question, NumberReader::Result r, std::int32_t& answer) {
-  if (r.status == NumberReader::Status::End) return Outcome::InputEnded;
-  reader_.discardLine();
-  reportBadAnswer(r.status);
-  return ask(question, answer);
 }
 
 Session::Outcome Session::ask(const Text& question, std::int32_t& answer) {
@@ -172,19 +167,19 @@ Session::Outcome Session::ask(const Text& question, std::int32_t& answer) {
     out_.write(question.in(outEncoding_));
     if (out_.failed()) return Outcome::OutputFailed;
     const NumberReader::Result r = reader_.next();
-    switch (r.status) {
-      case NumberReader::Status::Number:
-        answer = r.value;
-        return Outcome::Answered;
-      case NumberReader::Status::End:
-        return Outcome::InputEnded;
-      case NumberReader::Status::NotANumber:
-      case NumberReader::Status::OutOfRange:
-        reader_.discardLine();
-        reportBadAnswer(r.status);
-        break;
+    if (r.status == NumberReader::Status::Number) {
+      answer = r.value;
+      return Outcome::Answered;
     }
+    if (!dropBadAnswer(r.status)) return Outcome::InputEnded;
   }
+}
+
+bool Session::dropBadAnswer(NumberReader::Status status) {
+  if (status == NumberReader::Status::End) return false;
+  reader_.discardLine();
+  reportBadAnswer(status);
+  return true;
 }
 
 template <Encoding E>
