@@ -111,6 +111,7 @@ struct Setup {
   std::size_t inputBuffer = 0;   // 0: the default
   std::size_t outputBuffer = 0;  // 0: the default
   std::size_t failAfter = SIZE_MAX;
+  bool inputMayWait = true;  // false: no flush before reads, as for a regular file
 };
 
 void runOnce(std::string_view input, const Setup& s, Run& run) {
@@ -123,6 +124,7 @@ void runOnce(std::string_view input, const Setup& s, Run& run) {
   options.errorEncoding = s.errEncoding;
   options.inputBuffer = in;
   options.outputBuffer = out;
+  options.inputMayWait = s.inputMayWait;
   run.status = runDialogue(source, run.out, run.err, options);
 }
 
@@ -502,6 +504,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   s.inputBuffer = n == 15 ? 0 : 3 + n * n;
   s.outputBuffer = m == 15 ? 0 : std::size_t{1} << m;
   if (head[2] & 0x80) s.failAfter = (head[2] & 0x7F) * std::size_t{16};
+  s.inputMayWait = (head[2] & 0x40) == 0;
 
   Run run, reference;
   runOnce(input, s, run);

@@ -57,7 +57,7 @@ class Session {
           std::span<char> inputBuffer, std::span<char> outputBuffer)
       : out_(output, outputBuffer),
         flushing_(input, out_),
-        reader_(flushing_, inputBuffer),
+        reader_(options.inputMayWait ? static_cast<InputSource&>(flushing_) : input, inputBuffer),
         errors_(errors),
         outEncoding_(options.outputEncoding),
         errEncoding_(options.errorEncoding) {}

@@ -11,6 +11,10 @@
 struct DialogueOptions {
   Encoding outputEncoding = Encoding::Cp932;  // of the texts and codes on `output`
   Encoding errorEncoding = Encoding::Cp932;   // of the messages on `errors`
+  // Whether a read of `input` may wait, for a user or for the program that writes a pipe. Only then must
+  // the output be handed on before each read; a regular file never keeps a read waiting, and a batch
+  // run from one then writes its output in whole blocks.
+  bool inputMayWait = true;
   // Buffers for the input and output; empty spans select buffers of the default size on the stack.
   // The input buffer needs at least 3 bytes, the output buffer at least 1.
   std::span<char> inputBuffer{};
@@ -22,5 +26,5 @@ struct DialogueOptions {
 //     begin (at its first question or at the question whether to go on);
 //  1  the input ended in the middle of a mail, or `output` could not be written.
 // A bad answer is reported on `errors` and its question asked again; no answer already given is lost.
-// Output is handed to `output` in large blocks, and always before the dialogue waits for more input.
+// Output is handed to `output` in large blocks, and always before a read that may wait for more input.
 int runDialogue(InputSource& input, OutputSink& output, OutputSink& errors, const DialogueOptions& options = {});

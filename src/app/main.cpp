@@ -15,5 +15,6 @@ int main() {
   DialogueOptions options;
   options.outputEncoding = encodingFor(1);
   options.errorEncoding = encodingFor(2);
+  options.inputMayWait = readsMayWait(0);
   return runDialogue(input, output, errors, options);
 }

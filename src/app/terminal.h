@@ -1,4 +1,4 @@
-// Which encoding a standard stream wants.
+// What the dialogue needs to know of a standard stream.
 #pragma once
 
 #include "texts.h"
@@ -6,3 +6,7 @@
 // UTF-8 when `fd` is a terminal and the locale's character set (LC_CTYPE, as set from the environment
 // by main) is UTF-8; code page 932 for everything else, pipes and files included.
 Encoding encodingFor(int fd);
+
+// False when `fd` is a regular file, which a read never waits on; true for terminals, pipes, sockets and
+// anything that cannot be told.
+bool readsMayWait(int fd);

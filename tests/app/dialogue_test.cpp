@@ -362,4 +362,40 @@ TEST(Dialogue, BatchOutputGoesOutInLargeBlocks) {
   EXPECT_LT(out.writes(), out.text.size() / 32768 + source.reads() + 2);
 }
 
+// Input that no read can wait on (a regular file) needs no flush before each read: the output then
+// goes out in whole buffers only, and is the same as when every read flushes.
+TEST(Dialogue, InputThatNeverWaitsGetsOnlyWholeBuffers) {
+  std::string input;
+  for (int i = 0; i < 300; ++i) input += "3 1 2 3 4 5 6 7 8 9 1\n";
+  input += "0 1 1 1 1 1 0 0 x\n0\n";  // a bad answer is still reported after the output before it
+  std::vector<std::size_t> writes;
+  struct Sink final : OutputSink {
+    explicit Sink(std::vector<std::size_t>& w) : sizes(w) {}
+    bool write(const char* data, std::size_t size) override {
+      sizes.push_back(size);
+      text.append(data, size);
+      return true;
+    }
+    std::vector<std::size_t>& sizes;
+    std::string text;
+  } out(writes);
+  StringSink err;
+  StringSource source(input, 100);
+  std::vector<char> in(64), ob(1000);
+  DialogueOptions options;
+  options.inputBuffer = in;
+  options.outputBuffer = ob;
+  options.inputMayWait = false;
+  ASSERT_EQ(runDialogue(source, out, err, options), 0);
+
+  const Outcome flushing = run(input, {64, 1000, 100});
+  EXPECT_EQ(out.text, flushing.rawOut);
+  EXPECT_EQ(fromCp932(err.text), flushing.err);
+  EXPECT_EQ(flushing.err, notANumber("x"));
+  EXPECT_GT(source.reads(), 100u);
+  ASSERT_GT(writes.size(), 100u);
+  // Whole buffers, but for the flush before the message and the last write.
+  EXPECT_EQ(std::count(writes.begin(), writes.end(), ob.size()), static_cast<std::ptrdiff_t>(writes.size()) - 2);
+}
+
 }  // namespace
