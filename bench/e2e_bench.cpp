@@ -17,12 +17,17 @@
 // It also runs the program on one mail, ten thousand and a hundred thousand and prints the peak resident
 // sizes, which must not grow with the input, since the program streams through fixed buffers.
 //
-// Usage: e2e_bench MAILCODE [--mails N] [--rounds R] [--write-answers FILE]
+// All runs are pinned to the processor the benchmark starts on: on a virtual machine the processors
+// can differ in speed by a fifth from one moment to the next, and a run placed on a slow one would
+// count against whichever side it belonged to.
+//
+// Usage: e2e_bench MAILCODE [--mails N] [--rounds R] [--each-round] [--write-answers FILE]
 // --write-answers only writes the generated answers to FILE (for profiling the program on them).
 // Exits 1 if an output differs from the reference, the program fails or its memory grows with the input;
 // 2 on bad usage. The ratio itself is reported, not enforced: it depends on the machine.
 
 #include <fcntl.h>
+#include <sched.h>
 #include <spawn.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -238,6 +243,10 @@ Run spawn(const std::vector<const char*>& argv, const std::string& in, const std
   for (const char* a : argv) args.push_back(const_cast<char*>(a));
   args.push_back(nullptr);
 
+  // Every run starts on a quiet file system: dirty pages left by earlier runs (the close of a truncated
+  // file starts their write-back at once) would otherwise be written out on the other core during the
+  // timed run, charging one run for another's work.
+  ::sync();
   const double start = nowMs();
   pid_t pid = 0;
   const int rc = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ);
@@ -317,19 +326,22 @@ long parseCount(const char* s, const char* what) {
 int main(int argc, char** argv) {
   if (argc == 4 && std::string_view(argv[1]) == "--peak-rss-of") return peakRssHelper(argv[2], argv[3]);
   if (argc < 2) {
-    std::fprintf(stderr, "usage: %s MAILCODE [--mails N] [--rounds R] [--write-answers FILE]\n", argv[0]);
+    std::fprintf(stderr, "usage: %s MAILCODE [--mails N] [--rounds R] [--each-round] [--write-answers FILE]\n", argv[0]);
     return 2;
   }
   const char* program = argv[1];
   long mails = 200000;
   long rounds = 11;  // more than the least of 5, for a steady median on a busy machine
   const char* answersFile = nullptr;
+  bool eachRound = false;
   for (int i = 2; i < argc; ++i) {
     const std::string_view a = argv[i];
     if (a == "--mails" && i + 1 < argc)
       mails = parseCount(argv[++i], "mail count");
     else if (a == "--rounds" && i + 1 < argc)
       rounds = parseCount(argv[++i], "round count");
+    else if (a == "--each-round")
+      eachRound = true;
     else if (a == "--write-answers" && i + 1 < argc)
       answersFile = argv[++i];
     else {
@@ -343,6 +355,14 @@ int main(int argc, char** argv) {
     AnswerWriter(ANSWER_SEED).mails(input, mails);
     writeFile(answersFile, input);
     return 0;
+  }
+
+  const int cpu = sched_getcpu();
+  if (cpu >= 0) {
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    CPU_SET(cpu, &one);
+    if (sched_setaffinity(0, sizeof one, &one) != 0) std::fprintf(stderr, "e2e: could not pin to processor %d\n", cpu);
   }
 
   const char* tmp = std::getenv("TMPDIR");
@@ -394,6 +414,9 @@ int main(int argc, char** argv) {
       return 1;
     }
     programMs.push_back(prog.ms);
+    if (eachRound)
+      std::printf("e2e: round %ld: program=%.1fms cat(input)=%.1fms cat(output)=%.1fms\n", r + 1, prog.ms, catIn.ms,
+                  catOut.ms);
     catInMs.push_back(catIn.ms);
     catOutMs.push_back(catOut.ms);
     floorMs.push_back(catIn.ms + catOut.ms);
