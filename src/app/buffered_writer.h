@@ -28,6 +28,9 @@ class BufferedWriter {
     return true;
   }
 
+  // How many bytes tryWrite() takes before the buffer must go to the sink: 0 once a write has failed.
+  std::size_t room() const { return open_ - used_; }
+
   // Passes what is buffered on to the sink; false once any write has failed.
   bool flush();
 

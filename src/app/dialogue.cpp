@@ -31,25 +31,47 @@ class FlushingSource final : public InputSource {
   BufferedWriter& output_;
 };
 
-// A question's texts joined at compile time, so that each question goes out in one copy.
-template <const auto& Parts, Encoding E>
+// Texts joined at compile time, so that a question (or a run of them) goes out in one copy. Each of
+// `Parts` is an array of texts.
+template <Encoding E, const auto&... Parts>
 constexpr auto joinTexts() {
   constexpr std::size_t size = [] {
     std::size_t n = 0;
-    for (const Text& t : Parts) n += t.in(E).size();
+    for (std::span<const Text> part : {std::span<const Text>(Parts)...})
+      for (const Text& t : part) n += t.in(E).size();
     return n;
   }();
   std::array<char, size> bytes{};
   std::size_t i = 0;
-  for (const Text& t : Parts)
-    for (char c : t.in(E)) bytes[i++] = c;
+  for (std::span<const Text> part : {std::span<const Text>(Parts)...})
+    for (const Text& t : part)
+      for (char c : t.in(E)) bytes[i++] = c;
   return bytes;
 }
-template <const auto& Parts, Encoding E>
-inline constexpr auto JoinedBytes = joinTexts<Parts, E>();
-template <const auto& Parts>
-inline constexpr Text joined{{JoinedBytes<Parts, Encoding::Cp932>.data(), JoinedBytes<Parts, Encoding::Cp932>.size()},
-                             {JoinedBytes<Parts, Encoding::Utf8>.data(), JoinedBytes<Parts, Encoding::Utf8>.size()}};
+template <Encoding E, const auto&... Parts>
+inline constexpr auto JoinedBytes = joinTexts<E, Parts...>();
+template <const auto&... Parts>
+inline constexpr Text joined{
+    {JoinedBytes<Encoding::Cp932, Parts...>.data(), JoinedBytes<Encoding::Cp932, Parts...>.size()},
+    {JoinedBytes<Encoding::Utf8, Parts...>.data(), JoinedBytes<Encoding::Utf8, Parts...>.size()}};
+
+// The questions of a whole pass, from the purpose to the reward item, for each pair of the two
+// questions that the purpose brings or not.
+template <bool Target, bool Search>
+constexpr const Text& passQuestions() {
+  using namespace texts;
+  if constexpr (Target && Search)
+    return joined<purpose, dungeon, floor, rescueText, mailId, client, target, searchItem, rewardType, rewardItem>;
+  else if constexpr (Target)
+    return joined<purpose, dungeon, floor, rescueText, mailId, client, target, rewardType, rewardItem>;
+  else if constexpr (Search)
+    return joined<purpose, dungeon, floor, rescueText, mailId, client, searchItem, rewardType, rewardItem>;
+  else
+    return joined<purpose, dungeon, floor, rescueText, mailId, client, rewardType, rewardItem>;
+}
+inline constexpr Text lineFeedArray[] = {texts::lineFeed};
+// The end of a pass after its code: the line feed and the question whether to go on.
+inline constexpr const Text& passEnd = joined<lineFeedArray, texts::goOn>;
 
 class Session {
  public:
@@ -70,6 +92,17 @@ class Session {
   // The dialogue with its texts in encoding E, so that every text it writes is a constant.
   template <Encoding E>
   int run();
+
+  // A whole pass at once, when the input buffer already holds all its answers in the common form and
+  // the output buffer has room for all its texts. Nothing in between could wait, so the texts, the
+  // fields and the code are the same as from asking question by question; only the copies are fewer.
+  // False, with nothing read or written, otherwise.
+  template <Encoding E>
+  bool quickPass(std::int32_t& goOn);
+  // The purpose, five details, the reward type and item, and whether to go on.
+  static constexpr std::size_t ANSWERS_AT_LEAST = 9;
+  template <bool Target, bool Search, Encoding E>
+  bool quickPassRest(std::array<std::int32_t, ANSWERS_AT_LEAST + 2>& answers, std::int32_t& goOn);
 
   // Asks question Q of a mail already begun and stores the answer into field F; false when the mail
   // cannot be completed, with the reason in `outcome`. The field is a constant, so its store folds
@@ -113,6 +146,12 @@ int Session::run() {
   };
 
   for (;;) {
+    std::int32_t goOn = 0;
+    if (quickPass<E>(goOn)) {
+      if (goOn == 0) return finish(0);
+      continue;
+    }
+
     std::int32_t purposeAnswer = 0;
     outcome = ask<joined<texts::purpose>, E>(purposeAnswer);
     if (outcome == Outcome::InputEnded) return finish(0);
@@ -134,13 +173,57 @@ int Session::run() {
     if (!step<joined<texts::rewardItem>, field::rewardItem, E>(outcome)) return midMail();
 
     writeCode<E>(record_.encode());
+    out_.write(texts::lineFeed.in(E));
 
-    std::int32_t goOn = 0;
     outcome = ask<joined<texts::goOn>, E>(goOn);
     if (outcome == Outcome::InputEnded) return finish(0);
     if (outcome == Outcome::OutputFailed) return finish(1);
     if (goOn == 0) return finish(0);
   }
+}
+
+template <Encoding E>
+bool Session::quickPass(std::int32_t& goOn) {
+  constexpr std::size_t CODE_BYTES = E == Encoding::Utf8 ? CODE_TEXT_BYTES / 2 * UTF8_CHAR_BYTES : CODE_TEXT_BYTES;
+  constexpr std::size_t MOST_BYTES = passQuestions<true, true>().in(E).size() + CODE_BYTES + passEnd.in(E).size();
+  if (out_.room() < MOST_BYTES) return false;
+  // Every pass has at least these answers; the purpose, the first of them, tells how many more.
+  std::array<std::int32_t, ANSWERS_AT_LEAST + 2> a;
+  const std::size_t start = reader_.position();
+  if (!reader_.takeBuffered(a.data(), ANSWERS_AT_LEAST)) return false;
+  // The same tests of the purpose as entered as when asking one question at a time.
+  const std::int32_t purposeAnswer = a[0];
+  const bool done = purposeAnswer == 2   ? quickPassRest<true, false, E>(a, goOn)
+                    : purposeAnswer == 3 ? quickPassRest<true, true, E>(a, goOn)
+                    : purposeAnswer > 2  ? quickPassRest<false, true, E>(a, goOn)
+                                         : quickPassRest<false, false, E>(a, goOn);
+  if (!done) reader_.rewind(start);
+  return done;
+}
+
+template <bool Target, bool Search, Encoding E>
+bool Session::quickPassRest(std::array<std::int32_t, ANSWERS_AT_LEAST + 2>& a, std::int32_t& goOn) {
+  constexpr std::size_t EXTRA = std::size_t{Target} + std::size_t{Search};
+  if constexpr (EXTRA > 0)
+    if (!reader_.takeBuffered(a.data() + ANSWERS_AT_LEAST, EXTRA)) return false;
+  std::size_t i = 0;
+  record_.setField(field::purpose, a[i++]);
+  record_.setField(field::zero15, 0);
+  record_.setField(field::dungeon, a[i++]);
+  record_.setField(field::floor, a[i++]);
+  record_.setField(field::rescueText, a[i++]);
+  record_.setField(field::mailId, a[i++]);
+  record_.setField(field::client, a[i++]);
+  if constexpr (Target) record_.setField(field::target, a[i++]);
+  if constexpr (Search) record_.setField(field::searchItem, a[i++]);
+  record_.setField(field::rewardType, a[i++]);
+  record_.setField(field::rewardItem, a[i++]);
+  goOn = a[i];
+  // All three fit: quickPass saw room for the longest pass.
+  out_.tryWrite(passQuestions<Target, Search>().in(E));
+  writeCode<E>(record_.encode());
+  out_.tryWrite(passEnd.in(E));
+  return true;
 }
 
 template <const Text& Q, Field F, Encoding E>
@@ -196,7 +279,6 @@ void Session::writeCode(const CodeText& code) {
     }
     out_.write({utf8.data(), utf8.size()});
   }
-  out_.write(texts::lineFeed.in(E));
 }
 
 // Messages go out at once, after what standard output holds, so that a terminal shows both in order.

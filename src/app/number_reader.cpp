@@ -112,6 +112,57 @@ NumberReader::Result NumberReader::nextOutsideWindow() {
   return nextByCharacter();
 }
 
+bool NumberReader::takeBuffered(std::int32_t* values, std::size_t count) {
+  using namespace number_reader_detail;
+  const std::size_t start = begin_;
+  std::int32_t* next = values;
+  std::int32_t* const last = values + count;
+  for (;;) {
+    if (begin_ - window_.base >= 64) {
+      if (end_ - begin_ < Window::NEEDS) break;
+      sortWindow();
+    }
+    const std::uint64_t nonSpaces = window_.nonSpaces, nonDigits = window_.nonDigits;
+    const std::uint64_t leads = window_.leads, minus = window_.minus;
+    const char* const bytes = buffer_.data() + window_.base;
+    // Where a run of bytes that are no white space begins. The next answer begins at the first such
+    // byte from the read position on, whatever comes before it; after an answer that ends at white
+    // space, the one after it begins where the next run does. So every answer is found from this one
+    // mask, none waiting for the end of the one before.
+    const std::uint64_t from = ~std::uint64_t{0} << (begin_ - window_.base);
+    const std::uint64_t first = nonSpaces & from & (0 - (nonSpaces & from));  // byte 63 is in it
+    std::uint64_t starts = ((nonSpaces & ~(nonSpaces << 1)) | first) & from;
+    unsigned end = static_cast<unsigned>(begin_ - window_.base);
+    unsigned stop = 0;  // where the answer begins that could not be taken here
+    while (next != last) {
+      const unsigned f = static_cast<unsigned>(__builtin_ctzll(starts));
+      starts &= starts - 1;
+      stop = f;
+      // A sign or a digit first; byte 63 is neither.
+      if (((leads >> f) & 1) == 0) break;
+      const unsigned e = static_cast<unsigned>(__builtin_ctzll(nonDigits & (~std::uint64_t{1} << f)));
+      const unsigned digits = f + static_cast<unsigned>((nonDigits >> f) & 1);
+      // One to ten digits, then white space, so that the next run is the next answer. Byte 63 counts as
+      // no white space.
+      if (e - digits - 1 >= 10 || ((nonSpaces >> e) & 1) != 0) break;
+      if (!digitsValue(bytes + digits, e - digits, ((minus >> f) & 1) != 0, *next)) break;
+      ++next;
+      end = e;
+    }
+    if (next == last) {
+      begin_ = window_.base + end;
+      return true;
+    }
+    // The window ran out, or an answer is in another form: a window that begins with it tells which.
+    // The white space before it can go, as next() would skip it too.
+    if (stop == 0 || end_ - (window_.base + stop) < Window::NEEDS) break;
+    begin_ = window_.base + stop;
+    sortWindow();
+  }
+  begin_ = start;
+  return false;
+}
+
 void NumberReader::sortWindow() {
   const char* const p = buffer_.data() + begin_;
   Window w;

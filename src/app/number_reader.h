@@ -50,6 +50,16 @@ class NumberReader {
     return nextOutsideWindow();
   }
 
+  // Reads `count` answers that the buffer already holds, each a plain ASCII number followed by an ASCII
+  // byte, as next() would; false, with nothing consumed, if any of them is not there in that form. It
+  // never reads from the source, so it never waits; next() then takes the general way.
+  bool takeBuffered(std::int32_t* values, std::size_t count);
+
+  // Where the reader stands, and a way back there. Valid only while nothing but takeBuffered() runs in
+  // between, since that never moves the buffered bytes.
+  std::size_t position() const { return begin_; }
+  void rewind(std::size_t position) { begin_ = position; }
+
   // Drops the rest of the current line, through its line feed or to the end of the input. After a
   // failed next() this completes snippet() with the line's further bytes.
   void discardLine();
@@ -78,9 +88,12 @@ class NumberReader {
     std::uint64_t high = 0;    // bytes above ASCII, which may begin a longer character
   };
 
-  // next() for the common case, a plain ASCII number followed by an ASCII byte, all inside the window.
-  // False, with nothing consumed, for anything else.
-  [[gnu::always_inline]] inline bool nextQuick(Result& r);
+  // next() for the common case, a plain ASCII number followed by an ASCII byte, all inside the window
+  // `w` over `data`, from `begin` on. False, with `begin` unchanged, for anything else. Static, so that
+  // a caller reading many answers can keep the window and its position in registers.
+  [[gnu::always_inline]] static inline bool quickFrom(const Window& w, const char* data, std::size_t& begin,
+                                                      Result& r);
+  [[gnu::always_inline]] inline bool nextQuick(Result& r) { return quickFrom(window_, buffer_.data(), begin_, r); }
 
   // next() when the quick path failed: sorts the bytes from the read position into a new window and
   // tries again, then takes the general way.
@@ -135,39 +148,46 @@ inline std::uint32_t eightDigits(std::uint64_t d) {
   return static_cast<std::uint32_t>(((d & 0x0000FFFF0000FFFF) * (10000 * (std::uint64_t{1} << 32) + 1)) >> 32);
 }
 
-}  // namespace number_reader_detail
-
-inline bool NumberReader::nextQuick(Result& r) {
-  using namespace number_reader_detail;
-  const std::size_t pos = begin_ - window_.base;
-  if (pos >= 64) return false;  // outside the window, or no window
-  // Byte 63 is no white space, so some byte from `pos` on is none.
-  const unsigned first = static_cast<unsigned>(__builtin_ctzll(window_.nonSpaces & (~std::uint64_t{0} << pos)));
-  // A sign or a digit first; byte 63 is neither, so `first` lies below it.
-  if (((window_.leads >> first) & 1) == 0) return false;
-  // The answer ends at the first byte after `first` that is no digit, found from `first` alone: the
-  // answers of a batch follow one another, and this is the only step that the next one waits for.
-  // Byte 63 is no digit, so there is one.
-  const unsigned end = static_cast<unsigned>(__builtin_ctzll(window_.nonDigits & (~std::uint64_t{1} << first)));
-  const unsigned start = first + 1 - (static_cast<unsigned>(~window_.nonDigits >> first) & 1);
-  const unsigned count = end - start;
-  // One to ten digits, as ten make every value of the range; and an ASCII byte after them, since a byte
-  // above ASCII may begin a full-width digit.
-  if (count - 1 >= 10 || ((window_.high >> end) & 1) != 0) return false;
-
-  const char* const digitsAt = buffer_.data() + window_.base + start;
-  const std::uint64_t values = load8(digitsAt) ^ bytesOf('0');
-  const bool negative = ((window_.minus >> first) & 1) != 0;
+// The value of `count` (1 to 10) ASCII digits at `digits`, negated if `negative`; false if it lies
+// outside the signed 32-bit range. Reads eight bytes from `digits` whatever the count.
+[[gnu::always_inline]] inline bool digitsValue(const char* digits, unsigned count, bool negative, std::int32_t& value) {
+  const std::uint64_t values = load8(digits) ^ bytesOf('0');
   std::int64_t magnitude;
   if (count <= 8) {
     // Shifted to the top, the digits read as a number with leading zeros.
     magnitude = eightDigits(values << (64 - 8 * count));
   } else {
-    magnitude = std::int64_t{eightDigits(values)} * 10 + (digitsAt[8] - '0');
-    if (count == 10) magnitude = magnitude * 10 + (digitsAt[9] - '0');
+    magnitude = std::int64_t{eightDigits(values)} * 10 + (digits[8] - '0');
+    if (count == 10) magnitude = magnitude * 10 + (digits[9] - '0');
     if (magnitude > (std::int64_t{1} << 31) - !negative) return false;
   }
-  begin_ = window_.base + end;
-  r = {Status::Number, static_cast<std::int32_t>(negative ? -magnitude : magnitude)};
+  value = static_cast<std::int32_t>(negative ? -magnitude : magnitude);
+  return true;
+}
+
+}  // namespace number_reader_detail
+
+inline bool NumberReader::quickFrom(const Window& window, const char* data, std::size_t& begin, Result& r) {
+  using namespace number_reader_detail;
+  const std::size_t pos = begin - window.base;
+  if (pos >= 64) return false;  // outside the window, or no window
+  // Byte 63 is no white space, so some byte from `pos` on is none.
+  const unsigned first = static_cast<unsigned>(__builtin_ctzll(window.nonSpaces & (~std::uint64_t{0} << pos)));
+  // A sign or a digit first; byte 63 is neither, so `first` lies below it.
+  if (((window.leads >> first) & 1) == 0) return false;
+  // The answer ends at the first byte after `first` that is no digit, found from `first` alone: the
+  // answers of a batch follow one another, and this is the only step that the next one waits for.
+  // Byte 63 is no digit, so there is one.
+  const unsigned end = static_cast<unsigned>(__builtin_ctzll(window.nonDigits & (~std::uint64_t{1} << first)));
+  const unsigned start = first + 1 - (static_cast<unsigned>(~window.nonDigits >> first) & 1);
+  const unsigned count = end - start;
+  // One to ten digits, as ten make every value of the range; and an ASCII byte after them, since a byte
+  // above ASCII may begin a full-width digit.
+  if (count - 1 >= 10 || ((window.high >> end) & 1) != 0) return false;
+
+  std::int32_t value;
+  if (!digitsValue(data + window.base + start, count, ((window.minus >> first) & 1) != 0, value)) return false;
+  begin = window.base + end;
+  r = {Status::Number, value};
   return true;
 }

@@ -175,4 +175,96 @@ TEST(NumberReader, ReadsNoFurtherThanItMust) {
   EXPECT_EQ(source.consumed(), 4u);
 }
 
+// Reads a first answer with next(), so that the buffer fills, then `count` answers with takeBuffered()
+// and the rest as trace() does; described as trace() describes them. `took` tells whether
+// takeBuffered() took its answers, and `readsDuring` how often it read from the source (never, it must
+// not wait).
+std::string traceTaking(const std::string& input, std::size_t count, bool& took, std::size_t& readsDuring) {
+  StringSource source(input);
+  std::vector<char> buffer(65536);
+  NumberReader reader(source, buffer);
+  const NumberReader::Result first = reader.next();
+  std::string out = first.status == NumberReader::Status::Number ? std::to_string(first.value) : "?";
+  std::vector<std::int32_t> values(count);
+  const std::size_t reads = source.reads();
+  took = reader.takeBuffered(values.data(), count);
+  readsDuring = source.reads() - reads;
+  if (took)
+    for (std::int32_t v : values) out += " " + std::to_string(v);
+  for (int guard = 0; guard < 1000; ++guard) {
+    const NumberReader::Result r = reader.next();
+    out += ' ';
+    switch (r.status) {
+      case NumberReader::Status::Number:
+        out += std::to_string(r.value);
+        continue;
+      case NumberReader::Status::End:
+        return out + "End";
+      case NumberReader::Status::NotANumber:
+        out += "NaN(";
+        break;
+      case NumberReader::Status::OutOfRange:
+        out += "Range(";
+        break;
+    }
+    reader.discardLine();
+    out += std::string(SafeText(reader.snippet()).view()) + ")";
+  }
+  return out + " (no end)";
+}
+
+TEST(NumberReader, TakesBufferedAnswersAsNextWould) {
+  // Whatever the answers, taking them from the buffer reads the same numbers as next() would, or takes
+  // nothing and leaves them all to next(); and plain answers that end at white space are taken, also
+  // across the edge of a block of sorted bytes.
+  const std::string leads[] = {"", " ", "\r\n", "\t\v\f", "\x81\x40", "!", "\xa0"};
+  const std::string numbers[] = {"0",          "7",           "-7",          "+7",         "-",
+                                 "+-1",        "12",          "12345678",    "123456789",  "1234567890",
+                                 "2147483647", "2147483648",  "-2147483648", "-2147483649", "00000000001",
+                                 "\x82\x4f",   "1\x82\x50",    "/",           ":"};
+  const std::string ends[] = {"\n", " ", "\r\n", "x", "-", "\x80", "\x82\x50", "\x81\x40", std::string(1, '\0')};
+  const auto plain = [](const std::string& s) {
+    if (s.empty()) return false;
+    const std::size_t digits = s[0] == '-' || s[0] == '+' ? 1 : 0;
+    if (s.size() == digits || s.size() - digits > 10 || s.find_first_not_of("0123456789", digits) != std::string::npos)
+      return false;
+    const long long v = std::stoll(s);
+    return v >= -2147483648LL && v <= 2147483647LL;
+  };
+  int taken = 0;
+  for (std::size_t shift : {1, 40, 55, 58, 60, 61, 62, 63, 64, 65})
+    for (const std::string& lead : leads)
+      for (const std::string& number : numbers)
+        for (const std::string& end : ends) {
+          const std::string input = "1" + std::string(shift, ' ') + lead + number + end + std::string(80, ' ') + "5\n";
+          const std::string expected = trace(input, 3, 1);
+          bool took = false;
+          std::size_t reads = 0;
+          // Two answers: the second lies beyond a block of white space, so its own block tells.
+          ASSERT_EQ(traceTaking(input, 2, took, reads), expected) << "input \"" << escaped(input) << "\"";
+          EXPECT_EQ(reads, 0u) << "input \"" << escaped(input) << "\"";
+          ASSERT_EQ(traceTaking(input, 1, took, reads), expected) << "input \"" << escaped(input) << "\"";
+          EXPECT_EQ(reads, 0u) << "input \"" << escaped(input) << "\"";
+          const bool white = lead.find_first_not_of(" \t\n\v\f\r") == std::string::npos &&
+                             (end == "\n" || end == " " || end == "\r\n");
+          if (white && plain(number)) {
+            EXPECT_TRUE(took) << "input \"" << escaped(input) << "\"";
+          }
+          taken += took;
+        }
+  EXPECT_GT(taken, 500);
+}
+
+TEST(NumberReader, TakesNothingThatIsNotBufferedYet) {
+  // Too few bytes buffered to sort, or fewer answers than asked for: nothing is taken, nothing is read.
+  for (const std::string& input : {std::string("1 2 3 4\n"), "1 2 3" + std::string(100, ' ')}) {
+    bool took = true;
+    std::size_t reads = 0;
+    const std::string expected = trace(input, 3, 1);
+    EXPECT_EQ(traceTaking(input, 3, took, reads), expected) << escaped(input);
+    EXPECT_FALSE(took) << escaped(input);
+    EXPECT_EQ(reads, 0u);
+  }
+}
+
 }  // namespace
