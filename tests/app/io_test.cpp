@@ -1,0 +1,97 @@
+#include "io.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fcntl.h>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+// A file of its own in the temporary directory, removed at the end.
+class TempFile {
+ public:
+  TempFile() {
+    const char* dir = std::getenv("TMPDIR");
+    path_ = std::string(dir != nullptr && *dir != '\0' ? dir : "/tmp") + "/io_test-XXXXXX";
+    const int fd = mkstemp(path_.data());
+    EXPECT_GE(fd, 0);
+    close(fd);
+  }
+  ~TempFile() { unlink(path_.c_str()); }
+  const char* path() const { return path_.c_str(); }
+  std::string contents() const {
+    std::string bytes;
+    const int fd = open(path(), O_RDONLY);
+    char chunk[65536];
+    for (ssize_t n; (n = read(fd, chunk, sizeof chunk)) > 0;) bytes.append(chunk, static_cast<std::size_t>(n));
+    close(fd);
+    return bytes;
+  }
+
+ private:
+  std::string path_;
+};
+
+std::string pattern(std::size_t size, char seed) {
+  std::string s(size, '\0');
+  for (std::size_t i = 0; i < size; ++i) s[i] = static_cast<char>(seed + i % 61);
+  return s;
+}
+
+// Large writes into a regular file reserve their blocks first; what lands in the file, and what it
+// occupies, must be exactly what was written, from wherever the file's offset stood.
+TEST(FdSink, RegularFileGetsExactlyTheBytesWritten) {
+  TempFile file;
+  const int fd = open(file.path(), O_WRONLY | O_TRUNC);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(write(fd, "head", 4), 4);  // someone wrote before the sink took over
+  std::string expected = "head";
+  {
+    FdSink sink(fd);
+    for (std::size_t size : {std::size_t{10}, FdSink::RESERVE_AT_LEAST, FdSink::RESERVE_AT_LEAST * 3 + 7,
+                             std::size_t{1}, FdSink::RESERVE_AT_LEAST + 4095}) {
+      const std::string block = pattern(size, static_cast<char>('A' + expected.size() % 7));
+      ASSERT_TRUE(sink.write(block.data(), block.size()));
+      expected += block;
+    }
+  }
+  struct stat st;
+  ASSERT_EQ(fstat(fd, &st), 0);
+  close(fd);
+  EXPECT_EQ(static_cast<std::size_t>(st.st_size), expected.size());
+  EXPECT_EQ(file.contents(), expected);
+  // Nothing reserved past the end of what was written (a few blocks of slack for the file system).
+  EXPECT_LE(static_cast<std::size_t>(st.st_blocks) * 512, expected.size() + 4 * 4096);
+}
+
+// With O_APPEND every write lands at the end of the file as it is then, also after someone else's.
+TEST(FdSink, AppendingFileKeepsOthersWritesInBetween) {
+  TempFile file;
+  const int fd = open(file.path(), O_WRONLY | O_APPEND);
+  const int other = open(file.path(), O_WRONLY | O_APPEND);
+  ASSERT_GE(fd, 0);
+  ASSERT_GE(other, 0);
+  const std::string first = pattern(FdSink::RESERVE_AT_LEAST * 2, 'a');
+  const std::string second = pattern(FdSink::RESERVE_AT_LEAST, 'k');
+  FdSink sink(fd);
+  ASSERT_TRUE(sink.write(first.data(), first.size()));
+  ASSERT_EQ(write(other, "between", 7), 7);
+  ASSERT_TRUE(sink.write(second.data(), second.size()));
+  close(fd);
+  close(other);
+  EXPECT_EQ(file.contents(), first + "between" + second);
+}
+
+TEST(FdSink, ReportsAWriteThatFails) {
+  const int fd = open("/dev/full", O_WRONLY);
+  if (fd < 0) GTEST_SKIP() << "no /dev/full here";
+  FdSink sink(fd);
+  const std::string block = pattern(FdSink::RESERVE_AT_LEAST, 'x');
+  EXPECT_FALSE(sink.write(block.data(), block.size()));
+  close(fd);
+}
+
+}  // namespace
