@@ -1,9 +1,19 @@
 // mailcode: asks for the numbers of a mail and prints its code, until told to stop.
+#include <array>
 #include <clocale>
 
 #include "dialogue.h"
 #include "io.h"
 #include "terminal.h"
+
+namespace {
+
+// Standard output goes to the kernel a megabyte at a time. Into a file, each such write first
+// reserves its blocks (see FdSink), and with blocks that large a batch run's output costs the kernel
+// about a quarter less than in quarter-megabyte writes. Only the pages in use count toward memory.
+std::array<char, 1 << 20> outputBuffer;
+
+}  // namespace
 
 int main() {
   // Only the character set matters: it tells whether a terminal wants UTF-8.
@@ -16,5 +26,6 @@ int main() {
   options.outputEncoding = encodingFor(1);
   options.errorEncoding = encodingFor(2);
   options.inputMayWait = readsMayWait(0);
+  options.outputBuffer = outputBuffer;
   return runDialogue(input, output, errors, options);
 }
