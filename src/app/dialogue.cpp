@@ -13,7 +13,8 @@ namespace {
 
 constexpr std::size_t DEFAULT_INPUT_BUFFER = 64 * 1024;
 // Writing a file costs the kernel less per byte in bigger blocks: against 64 KiB, a quarter of a
-// megabyte cut a batch run's time by a sixth; larger blocks gained nothing more.
+// megabyte cut a batch run's time by a sixth. (The program's main passes a larger buffer of its own,
+// which pays once each write's blocks are reserved first.)
 constexpr std::size_t DEFAULT_OUTPUT_BUFFER = 256 * 1024;
 
 // Hands buffered output on before every read, since a read may wait for the user, who must first see
