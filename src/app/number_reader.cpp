@@ -135,17 +135,19 @@ bool NumberReader::takeBuffered(std::int32_t* values, std::size_t count) {
     unsigned end = static_cast<unsigned>(begin_ - window_.base);
     unsigned stop = 0;  // where the answer begins that could not be taken here
     while (next != last) {
-      const unsigned f = static_cast<unsigned>(__builtin_ctzll(starts));
-      starts &= starts - 1;
+      // The answer's first byte, as a bit and as a place.
+      const std::uint64_t bit = starts & (0 - starts);
+      starts ^= bit;
+      const unsigned f = static_cast<unsigned>(__builtin_ctzll(bit));
       stop = f;
       // A sign or a digit first; byte 63 is neither.
-      if (((leads >> f) & 1) == 0) break;
-      const unsigned e = static_cast<unsigned>(__builtin_ctzll(nonDigits & (~std::uint64_t{1} << f)));
-      const unsigned digits = f + static_cast<unsigned>((nonDigits >> f) & 1);
+      if ((leads & bit) == 0) break;
+      const unsigned e = static_cast<unsigned>(__builtin_ctzll(nonDigits & (0 - (bit << 1))));
+      const unsigned digits = f + ((nonDigits & bit) != 0);
       // One to ten digits, then white space, so that the next run is the next answer. Byte 63 counts as
       // no white space.
       if (e - digits - 1 >= 10 || ((nonSpaces >> e) & 1) != 0) break;
-      if (!digitsValue(bytes + digits, e - digits, ((minus >> f) & 1) != 0, *next)) break;
+      if (!digitsValue(bytes + digits, e - digits, (minus & bit) != 0, *next)) break;
       ++next;
       end = e;
     }
