@@ -293,7 +293,7 @@ struct Peak {
 // the loader happens to place things), and the least is the figure that repeats.
 Peak peakRss(const char* self, const char* program, const std::string& input, const std::string& report) {
   Peak least{-1, 0};
-  for (int i = 0; i < 3; ++i) {
+  for (int i = 0; i < 5; ++i) {
     spawn({self, "--peak-rss-of", program, input.c_str()}, "/dev/null", report);
     Peak p{-1, -1};
     if (std::sscanf(readFile(report).c_str(), "%ld %d", &p.kb, &p.status) != 2 || p.kb < 0) return {-1, -1};
@@ -425,9 +425,12 @@ int main(int argc, char** argv) {
   }
 
   // Peak memory for one mail, ten thousand and a hundred thousand. One mail touches only the first
-  // pages of the fixed input and output buffers; once the input has outrun the input buffer (about
-  // 1,500 mails) everything is in use, and from there on the peak must not move, apart from a few
-  // pages that differ between any two runs.
+  // pages of the fixed input and output buffers; once both have been filled (the input buffer after
+  // about 1,500 mails, the megabyte of output after about 2,300) everything is in use, and from there
+  // on the peak must not move. Between any two runs of the same input it still moves by up to about
+  // 100 KB (which pages of the shared libraries a fault maps in with its neighbours depends on what the
+  // page cache holds), so the least of several runs is taken, and a quarter of a megabyte is allowed:
+  // a leak of three bytes a mail would still show over the 90,000 mails between the two.
   std::string one, some, many;
   AnswerWriter(7).mails(one, 1);
   AnswerWriter(7).mails(some, 10000);
@@ -440,7 +443,7 @@ int main(int argc, char** argv) {
   const Peak large = peakRss(argv[0], program, largePath, reportPath);
   // What the measurement itself leaves in the figure: a child that does nothing, started the same way.
   const Peak idle = peakRss(argv[0], "/bin/true", smallPath, reportPath);
-  constexpr long RSS_NOISE_KB = 64;
+  constexpr long RSS_NOISE_KB = 256;
   const bool flat = small.kb > 0 && large.kb <= std::max(small.kb, medium.kb) + RSS_NOISE_KB;
 
   for (const std::string& f : files) ::unlink(f.c_str());
