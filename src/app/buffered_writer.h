@@ -6,6 +6,10 @@
 #include <span>
 #include <string_view>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "io.h"
 
 class BufferedWriter {
@@ -26,6 +30,25 @@ class BufferedWriter {
     std::memcpy(buffer_.data() + used_, bytes.data(), bytes.size());
     used_ += bytes.size();
     return true;
+  }
+
+  // Appends the constant `Size` bytes at `bytes` a whole block of BLOCK bytes at a time, in a fixed run
+  // of moves with no branch (a plain copy of a few hundred bytes becomes a string instruction that
+  // costs more than the moves). The bytes must be readable to the end of their last block, and room()
+  // must reach that end too; what lands past the text is written over by whatever follows it.
+  static constexpr std::size_t BLOCK = 16;
+  template <std::size_t Size>
+  void appendBlocks(const char* bytes) {
+    char* const to = buffer_.data() + used_;
+#if defined(__SSE2__)
+#pragma GCC unroll 64
+    for (std::size_t b = 0; b < (Size + BLOCK - 1) / BLOCK; ++b)
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(to + BLOCK * b),
+                       _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + BLOCK * b)));
+#else
+    std::memcpy(to, bytes, Size);
+#endif
+    used_ += Size;
   }
 
   // How many bytes tryWrite() takes before the buffer must go to the sink: 0 once a write has failed.

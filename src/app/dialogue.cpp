@@ -33,16 +33,19 @@ class FlushingSource final : public InputSource {
 };
 
 // Texts joined at compile time, so that a question (or a run of them) goes out in one copy. Each of
-// `Parts` is an array of texts.
+// `Parts` is an array of texts. The bytes are padded with zeros to whole blocks of
+// BufferedWriter::BLOCK, so that appendBlocks() can copy them.
+template <Encoding E, const auto&... Parts>
+inline constexpr std::size_t JoinedSize = [] {
+  std::size_t n = 0;
+  for (std::span<const Text> part : {std::span<const Text>(Parts)...})
+    for (const Text& t : part) n += t.in(E).size();
+  return n;
+}();
 template <Encoding E, const auto&... Parts>
 constexpr auto joinTexts() {
-  constexpr std::size_t size = [] {
-    std::size_t n = 0;
-    for (std::span<const Text> part : {std::span<const Text>(Parts)...})
-      for (const Text& t : part) n += t.in(E).size();
-    return n;
-  }();
-  std::array<char, size> bytes{};
+  constexpr std::size_t BLOCK = BufferedWriter::BLOCK;
+  std::array<char, (JoinedSize<E, Parts...> + BLOCK - 1) / BLOCK * BLOCK> bytes{};
   std::size_t i = 0;
   for (std::span<const Text> part : {std::span<const Text>(Parts)...})
     for (const Text& t : part)
@@ -53,8 +56,8 @@ template <Encoding E, const auto&... Parts>
 inline constexpr auto JoinedBytes = joinTexts<E, Parts...>();
 template <const auto&... Parts>
 inline constexpr Text joined{
-    {JoinedBytes<Encoding::Cp932, Parts...>.data(), JoinedBytes<Encoding::Cp932, Parts...>.size()},
-    {JoinedBytes<Encoding::Utf8, Parts...>.data(), JoinedBytes<Encoding::Utf8, Parts...>.size()}};
+    {JoinedBytes<Encoding::Cp932, Parts...>.data(), JoinedSize<Encoding::Cp932, Parts...>},
+    {JoinedBytes<Encoding::Utf8, Parts...>.data(), JoinedSize<Encoding::Utf8, Parts...>}};
 
 // The questions of a whole pass, from the purpose to the reward item, for each pair of the two
 // questions that the purpose brings or not.
@@ -187,7 +190,7 @@ template <Encoding E>
 bool Session::quickPass(std::int32_t& goOn) {
   constexpr std::size_t CODE_BYTES = E == Encoding::Utf8 ? CODE_TEXT_BYTES / 2 * UTF8_CHAR_BYTES : CODE_TEXT_BYTES;
   constexpr std::size_t MOST_BYTES = passQuestions<true, true>().in(E).size() + CODE_BYTES + passEnd.in(E).size();
-  if (out_.room() < MOST_BYTES) return false;
+  if (out_.room() < MOST_BYTES + BufferedWriter::BLOCK - 1) return false;
   // Every pass has at least these answers; the purpose, the first of them, tells how many more.
   std::array<std::int32_t, ANSWERS_AT_LEAST + 2> a;
   const std::size_t start = reader_.position();
@@ -220,8 +223,9 @@ bool Session::quickPassRest(std::array<std::int32_t, ANSWERS_AT_LEAST + 2>& a, s
   record_.setField(field::rewardType, a[i++]);
   record_.setField(field::rewardItem, a[i++]);
   goOn = a[i];
-  // All three fit: quickPass saw room for the longest pass.
-  out_.tryWrite(passQuestions<Target, Search>().in(E));
+  // All three fit: quickPass saw room for the longest pass and the padding of its questions.
+  constexpr std::string_view QUESTIONS = passQuestions<Target, Search>().in(E);
+  out_.appendBlocks<QUESTIONS.size()>(QUESTIONS.data());
   writeCode<E>(record_.encode());
   out_.tryWrite(passEnd.in(E));
   return true;
