@@ -1,7 +1,7 @@
 // Fuzz target: arbitrary bytes as the answers of a whole dialogue.
 //
-// The first three bytes choose how the input arrives and how the dialogue is set up, so that short reads,
-// tiny buffers, both encodings, read errors and full disks are all reached:
+// The first four bytes choose how the input arrives and how the dialogue is set up, so that short reads,
+// tiny buffers, both encodings, read errors, full disks and input that never waits are all reached:
 //   byte 0  bit 0: standard output in UTF-8 (else code page 932); bit 1: the same for the messages;
 //           bit 2: the input ends with a read error instead of a plain end;
 //           bits 3-7 (k): each read delivers at most k+1 bytes, or everything at once when k is 31.
@@ -9,6 +9,7 @@
 //           high half m: output buffer of 2^m bytes, or the default when m is 15.
 //   byte 2  with bit 7 set, standard output fails (like a full disk) once (byte & 0x7F) * 16 bytes are
 //           written; printable seeds therefore never fail.
+//   byte 3  bit 0: the input is taken as one that never waits (a regular file): no flush before reads.
 // The rest is standard input.
 //
 // Every run is checked for: status 0 or 1; standard output made only of the banner, the question lines
@@ -489,7 +490,7 @@ void checkRun(const Run& run, const Setup& s, std::vector<OutLine>& out, std::ve
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  std::array<std::uint8_t, 3> head{};
+  std::array<std::uint8_t, 4> head{};
   const std::size_t headSize = std::min(size, head.size());
   std::memcpy(head.data(), data, headSize);
   const std::string_view input(reinterpret_cast<const char*>(data) + headSize, size - headSize);
@@ -504,7 +505,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   s.inputBuffer = n == 15 ? 0 : 3 + n * n;
   s.outputBuffer = m == 15 ? 0 : std::size_t{1} << m;
   if (head[2] & 0x80) s.failAfter = (head[2] & 0x7F) * std::size_t{16};
-  s.inputMayWait = (head[2] & 0x40) == 0;
+  s.inputMayWait = (head[3] & 1) == 0;
 
   Run run, reference;
   runOnce(input, s, run);
