@@ -12,8 +12,8 @@ struct DialogueOptions {
   Encoding outputEncoding = Encoding::Cp932;  // of the texts and codes on `output`
   Encoding errorEncoding = Encoding::Cp932;   // of the messages on `errors`
   // Whether a read of `input` may wait, for a user or for the program that writes a pipe. Only then must
-  // the output be handed on before each read; a regular file never keeps a read waiting, and a batch
-  // run from one then writes its output in whole blocks.
+  // the output be handed on before each read; a regular file holds all its answers already, and a
+  // batch run from one then writes its output in whole blocks.
   bool inputMayWait = true;
   // Buffers for the input and output; empty spans select buffers of the default size on the stack.
   // The input buffer needs at least 3 bytes, the output buffer at least 1.

@@ -20,7 +20,8 @@ ssize_t FdSource::read(char* buffer, std::size_t size) {
 FdSink::FdSink(int fd) : fd_(fd) {
 #if defined(__linux__)
   // Only where this sink alone decides where its bytes go: not with O_APPEND, whose writes land at
-  // whatever the end of the file is by then. And only on ext2/3/4, where it was measured to pay: on
+  // whatever the end of the file is by then. And only on ext4, where it was measured to pay (ext2 and
+  // ext3 share its magic number but refuse fallocate, which ends the reserving at the first write): on
   // tmpfs, which has no blocks to map, it only zeroes pages that the write then fills, and costs a
   // tenth more; other file systems are left to do as they do.
   struct stat st;

@@ -42,8 +42,10 @@ class FdSource final : public InputSource {
 //
 // On a regular ext4 file that it writes at its own offset, a large write first reserves its blocks with
 // one fallocate call (keeping the file's size): the file system then maps the whole range at once
-// instead of reserving block after block as the pages fill, which takes a quarter or more off the
-// kernel's cost of a batch run's output. Everything else is simply written.
+// instead of reserving block after block as the pages fill. Writing 91 MB that way cost the kernel a
+// fifth less in 256 KiB writes and nearly a third less in 1 MiB writes. Everything else is simply
+// written. A write that fails after its reservation (a file size limit, an I/O error) leaves the
+// reserved blocks past the end of the file until it is truncated or removed.
 class FdSink final : public OutputSink {
  public:
   explicit FdSink(int fd);

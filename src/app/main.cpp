@@ -9,8 +9,9 @@
 namespace {
 
 // Standard output goes to the kernel a megabyte at a time. Into a file, each such write first
-// reserves its blocks (see FdSink), and with blocks that large a batch run's output costs the kernel
-// about a quarter less than in quarter-megabyte writes. Only the pages in use count toward memory.
+// reserves its blocks (see FdSink), which pays more the larger the blocks: writing 91 MB cost the
+// kernel about a seventh less than in quarter-megabyte writes. Only the pages in use count toward
+// memory.
 std::array<char, 1 << 20> outputBuffer;
 
 }  // namespace

@@ -50,9 +50,10 @@ class NumberReader {
     return nextOutsideWindow();
   }
 
-  // Reads `count` answers that the buffer already holds, each a plain ASCII number followed by an ASCII
-  // byte, as next() would; false, with nothing consumed, if any of them is not there in that form. It
-  // never reads from the source, so it never waits; next() then takes the general way.
+  // Reads `count` answers that the buffer already holds, each a plain ASCII number that ends at ASCII
+  // white space, as next() would; false, with nothing consumed, if any of them is not there in that
+  // form ("12-3" and "5x" are not). It never reads from the source, so it never waits; next() then takes
+  // the general way.
   bool takeBuffered(std::int32_t* values, std::size_t count);
 
   // Where the reader stands, and a way back there. Valid only while nothing but takeBuffered() runs in

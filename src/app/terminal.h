@@ -7,6 +7,7 @@
 // by main) is UTF-8; code page 932 for everything else, pipes and files included.
 Encoding encodingFor(int fd);
 
-// False when `fd` is a regular file, which a read never waits on; true for terminals, pipes, sockets and
-// anything that cannot be told.
+// False when `fd` is a regular file, whose answers are all there already: no one is waiting to see a
+// question before typing the next one. True for terminals, pipes, sockets, devices and anything that
+// cannot be told.
 bool readsMayWait(int fd);
