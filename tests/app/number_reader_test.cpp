@@ -11,13 +11,10 @@
 
 namespace {
 
-// Reads numbers until the end of the input, dropping the rest of the line after each bad answer as the
-// dialogue does, and describes each result: "12", "NaN(abc)", "Range(9999999999)", "End".
-std::string trace(const std::string& input, std::size_t bufferSize, std::size_t chunk) {
-  StringSource source(input, chunk);
-  std::vector<char> buffer(bufferSize);
-  NumberReader reader(source, buffer);
-  std::string out;
+// Reads numbers with `reader` until the end of its input, dropping the rest of the line after each bad
+// answer as the dialogue does, and appends a description of each result to `out`: "12", "NaN(abc)",
+// "Range(9999999999)", "End".
+std::string traceRest(NumberReader& reader, std::string out) {
   for (int guard = 0; guard < 1000; ++guard) {
     const NumberReader::Result r = reader.next();
     if (!out.empty()) out += ' ';
@@ -38,6 +35,14 @@ std::string trace(const std::string& input, std::size_t bufferSize, std::size_t 
     out += std::string(SafeText(reader.snippet()).view()) + ")";
   }
   return out + " (no end)";
+}
+
+// The whole input described as traceRest() describes it.
+std::string trace(const std::string& input, std::size_t bufferSize, std::size_t chunk) {
+  StringSource source(input, chunk);
+  std::vector<char> buffer(bufferSize);
+  NumberReader reader(source, buffer);
+  return traceRest(reader, "");
 }
 
 TEST(NumberReader, ReadsAsTraced) {
@@ -176,7 +181,7 @@ TEST(NumberReader, ReadsNoFurtherThanItMust) {
 }
 
 // Reads a first answer with next(), so that the buffer fills, then `count` answers with takeBuffered()
-// and the rest as trace() does; described as trace() describes them. `took` tells whether
+// and the rest as trace() does; described as traceRest() describes them. `took` tells whether
 // takeBuffered() took its answers, and `readsDuring` how often it read from the source (never, it must
 // not wait).
 std::string traceTaking(const std::string& input, std::size_t count, bool& took, std::size_t& readsDuring) {
@@ -191,26 +196,7 @@ std::string traceTaking(const std::string& input, std::size_t count, bool& took,
   readsDuring = source.reads() - reads;
   if (took)
     for (std::int32_t v : values) out += " " + std::to_string(v);
-  for (int guard = 0; guard < 1000; ++guard) {
-    const NumberReader::Result r = reader.next();
-    out += ' ';
-    switch (r.status) {
-      case NumberReader::Status::Number:
-        out += std::to_string(r.value);
-        continue;
-      case NumberReader::Status::End:
-        return out + "End";
-      case NumberReader::Status::NotANumber:
-        out += "NaN(";
-        break;
-      case NumberReader::Status::OutOfRange:
-        out += "Range(";
-        break;
-    }
-    reader.discardLine();
-    out += std::string(SafeText(reader.snippet()).view()) + ")";
-  }
-  return out + " (no end)";
+  return traceRest(reader, out);
 }
 
 TEST(NumberReader, TakesBufferedAnswersAsNextWould) {
