@@ -89,12 +89,9 @@ class NumberReader {
     std::uint64_t high = 0;    // bytes above ASCII, which may begin a longer character
   };
 
-  // next() for the common case, a plain ASCII number followed by an ASCII byte, all inside the window
-  // `w` over `data`, from `begin` on. False, with `begin` unchanged, for anything else. Static, so that
-  // a caller reading many answers can keep the window and its position in registers.
-  [[gnu::always_inline]] static inline bool quickFrom(const Window& w, const char* data, std::size_t& begin,
-                                                      Result& r);
-  [[gnu::always_inline]] inline bool nextQuick(Result& r) { return quickFrom(window_, buffer_.data(), begin_, r); }
+  // next() for the common case, a plain ASCII number followed by an ASCII byte, all inside the window.
+  // False, with nothing consumed, for anything else.
+  [[gnu::always_inline]] inline bool nextQuick(Result& r);
 
   // next() when the quick path failed: sorts the bytes from the read position into a new window and
   // tries again, then takes the general way.
@@ -168,27 +165,28 @@ inline std::uint32_t eightDigits(std::uint64_t d) {
 
 }  // namespace number_reader_detail
 
-inline bool NumberReader::quickFrom(const Window& window, const char* data, std::size_t& begin, Result& r) {
+inline bool NumberReader::nextQuick(Result& r) {
   using namespace number_reader_detail;
-  const std::size_t pos = begin - window.base;
+  const std::size_t pos = begin_ - window_.base;
   if (pos >= 64) return false;  // outside the window, or no window
   // Byte 63 is no white space, so some byte from `pos` on is none.
-  const unsigned first = static_cast<unsigned>(__builtin_ctzll(window.nonSpaces & (~std::uint64_t{0} << pos)));
+  const unsigned first = static_cast<unsigned>(__builtin_ctzll(window_.nonSpaces & (~std::uint64_t{0} << pos)));
   // A sign or a digit first; byte 63 is neither, so `first` lies below it.
-  if (((window.leads >> first) & 1) == 0) return false;
+  if (((window_.leads >> first) & 1) == 0) return false;
   // The answer ends at the first byte after `first` that is no digit, found from `first` alone: the
   // answers of a batch follow one another, and this is the only step that the next one waits for.
   // Byte 63 is no digit, so there is one.
-  const unsigned end = static_cast<unsigned>(__builtin_ctzll(window.nonDigits & (~std::uint64_t{1} << first)));
-  const unsigned start = first + 1 - (static_cast<unsigned>(~window.nonDigits >> first) & 1);
+  const unsigned end = static_cast<unsigned>(__builtin_ctzll(window_.nonDigits & (~std::uint64_t{1} << first)));
+  const unsigned start = first + 1 - (static_cast<unsigned>(~window_.nonDigits >> first) & 1);
   const unsigned count = end - start;
   // One to ten digits, as ten make every value of the range; and an ASCII byte after them, since a byte
   // above ASCII may begin a full-width digit.
-  if (count - 1 >= 10 || ((window.high >> end) & 1) != 0) return false;
+  if (count - 1 >= 10 || ((window_.high >> end) & 1) != 0) return false;
 
   std::int32_t value;
-  if (!digitsValue(data + window.base + start, count, ((window.minus >> first) & 1) != 0, value)) return false;
-  begin = window.base + end;
+  const bool negative = ((window_.minus >> first) & 1) != 0;
+  if (!digitsValue(buffer_.data() + window_.base + start, count, negative, value)) return false;
+  begin_ = window_.base + end;
   r = {Status::Number, value};
   return true;
 }
