@@ -8,7 +8,9 @@
 
 #include "buffered_writer.h"
 #include "code_reader.h"
+#include "code_reason.h"
 #include "decode_texts.h"
+#include "fields.h"
 #include "mail_record.h"
 #include "safe_text.h"
 
@@ -16,19 +18,6 @@ namespace {
 
 constexpr std::size_t INPUT_BUFFER = 16 * 1024;
 constexpr std::size_t OUTPUT_BUFFER = 16 * 1024;
-
-// The fields a person asks for, in the order they are printed; the fixed fields and the checksum say
-// nothing once the code has been found valid.
-struct Shown {
-  std::string_view name;
-  Field field;
-};
-constexpr Shown SHOWN[] = {
-    {"purpose", field::purpose}, {"dungeon", field::dungeon},       {"floor", field::floor},
-    {"rescueText", field::rescueText}, {"mailId", field::mailId}, {"client", field::client},
-    {"target", field::target},   {"searchItem", field::searchItem}, {"rewardType", field::rewardType},
-    {"rewardItem", field::rewardItem},
-};
 
 // Collects one output line in a fixed array; the callers size it for their longest line.
 template <std::size_t N>
@@ -89,8 +78,8 @@ void Decoder::decode(std::string_view code, Place place, long number, bool tooLo
 
 void Decoder::writeFields(const MailRecord& record) {
   Line<160> line;
-  for (const Shown& s : SHOWN) {
-    if (&s != SHOWN) line.add(" ");
+  for (const NamedField& s : NamedFields) {
+    if (&s != NamedFields) line.add(" ");
     line.add(s.name);
     line.add("=");
     line.add(static_cast<long>(record.getField(s.field)));
@@ -112,28 +101,10 @@ void Decoder::report(std::string_view code, Place place, long number, bool tooLo
   Line<256 + SafeText::CAPACITY> line;
   line.add(number);
   line.add(in(place == Place::Line ? t::line : t::argument));
-  if (tooLong) {
+  if (tooLong)
     line.add(in(t::lineTooLong));
-  } else {
-    switch (check.error) {
-      case CodeError::WrongLength:
-        line.add(in(t::wrongLengthHead));
-        line.add(static_cast<long>(check.position));
-        line.add(in(t::wrongLengthTail));
-        break;
-      case CodeError::NotACodeCharacter:
-        line.add(static_cast<long>(check.position));
-        line.add(in(t::notACodeCharacter));
-        break;
-      case CodeError::ChecksumMismatch:
-        line.add(in(t::checksumMismatch));
-        break;
-      case CodeError::NotEncoded:
-      case CodeError::None:  // not reported; listed so that a new error cannot be missed here
-        line.add(in(t::notEncoded));
-        break;
-    }
-  }
+  else
+    line.add(CodeReason(check, encoding_).view());
   line.add(in(t::quoteStart));
   line.add(shown.view());
   line.add(in(texts::quoteEnd));

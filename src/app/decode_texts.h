@@ -20,6 +20,9 @@ inline constexpr Text notACodeCharacter = text<"文字目がコードの文字�
 inline constexpr Text checksumMismatch = text<"チェックサムが合いません">;
 inline constexpr Text notEncoded = text<"メールのコードとしてありえない内容です">;
 inline constexpr Text lineTooLong = text<"行が長すぎます">;
+// "エンコーダが書かない内容です(<field label>)"
+inline constexpr Text notWrittenHead = text<"エンコーダが書かない内容です(">;
+inline constexpr Text notWrittenTail = text<")">;
 
 // Between the reason and the escaped input; texts::quoteEnd closes it.
 inline constexpr Text quoteStart = text<":「">;

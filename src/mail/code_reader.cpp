@@ -155,9 +155,20 @@ CodeCheck readCodeValues(const CodeValues& values, MailRecord& record) {
   return {};
 }
 
-CodeCheck readCode(std::string_view text, MailRecord& record) {
+CodeCheck checkWritten(const MailRecord& record) {
+  if (record.getField(field::unset57) != 0) return {CodeError::NotWritten, 0, field::unset57};
+  MailRecord again = record;
+  again.normalize();
+  for (const Field f : {field::client, field::target, field::searchItem, field::rewardItem})
+    if (again.getField(f) != record.getField(f)) return {CodeError::NotWritten, 0, f};
+  return {};
+}
+
+CodeCheck readCode(std::string_view text, MailRecord& record, CodeRule rule) {
   CodeValues values{};
   const CodeCheck parsed = parseCode(text, values);
   if (!parsed.ok()) return parsed;
-  return readCodeValues(values, record);
+  const CodeCheck read = readCodeValues(values, record);
+  if (!read.ok() || rule == CodeRule::Any) return read;
+  return checkWritten(record);
 }

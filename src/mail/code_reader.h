@@ -9,7 +9,11 @@
 // everything else outside the alphabet are rejected.
 //
 // The record side then checks what the encoder guarantees: the checksum in byte 0, `kind` = 5 and
-// `zero15` = `zero101` = 0. Nothing here allocates or throws; every problem comes back as a value.
+// `zero15` = `zero101` = 0; and, unless asked to accept any such record, that the record is one the encoder
+// writes: bits 57 to 62 clear, and the fields that the purpose fixes up (client and target, the search item,
+// the reward item) as encoding the record again would leave them. Two slips between look-alike characters
+// often keep the checksum; this catches most of them. Nothing here allocates or throws; every problem
+// comes back as a value.
 #pragma once
 
 #include <array>
@@ -25,11 +29,19 @@ enum class CodeError {
   NotACodeCharacter,  // position: 1-based place, among the non-space characters, of the first bad one
   ChecksumMismatch,   // byte 0 differs from (CHECKSUM_BASE + bytes 1 to 14) mod 256
   NotEncoded,         // `kind` is not 5, or `zero15` or `zero101` is not 0: no encoder writes this record
+  NotWritten,         // field: the first field (in bit order) that no encoder writes as the code holds it
+};
+
+// How strict readCode is about the record's content.
+enum class CodeRule {
+  Written,  // only records the encoder writes
+  Any,      // any record with a right checksum and right fixed fields
 };
 
 struct CodeCheck {
   CodeError error = CodeError::None;
   int position = 0;  // see CodeError; 0 where it says nothing
+  Field field{0, 0};  // with NotWritten: unset57, client, target, searchItem or rewardItem
 
   constexpr bool ok() const { return error == CodeError::None; }
   friend constexpr bool operator==(const CodeCheck&, const CodeCheck&) = default;
@@ -56,5 +68,10 @@ CodeCheck parseCode(std::string_view text, CodeValues& values);
 // when the check fails, so a caller can look at what a damaged code holds.
 CodeCheck readCodeValues(const CodeValues& values, MailRecord& record);
 
-// parseCode, then readCodeValues; `record` is written only when the characters were all right.
-CodeCheck readCode(std::string_view text, MailRecord& record);
+// NotWritten with the first field that encoding `record` again would change (or unset57 when bits 57 to
+// 62 are not clear), or None. Looks only at those fields; the checksum is readCodeValues' business.
+CodeCheck checkWritten(const MailRecord& record);
+
+// parseCode, then readCodeValues, then (under CodeRule::Written) checkWritten; `record` is written only
+// when the characters were all right.
+CodeCheck readCode(std::string_view text, MailRecord& record, CodeRule rule = CodeRule::Written);

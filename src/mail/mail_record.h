@@ -20,6 +20,8 @@
 struct Field {
   int firstBit;
   int width;
+
+  friend constexpr bool operator==(const Field&, const Field&) = default;
 };
 
 // The fields in bit order; together they cover bits 0 to 119 with no gaps.

@@ -87,11 +87,21 @@ TEST(Decode, BadLinesAreReportedAndTheRestDecoded) {
   notEncoded.encode();
   notEncoded.setField(field::kind, 4);
   notEncoded.updateChecksum();
-  std::string notEncodedCode;
-  for (int j = 0; j < CODE_GROUPS; ++j) {
-    const int v = notEncoded.getField(7 * GroupOrder[j], 7);
-    notEncodedCode += CodeAlphabetUtf8.substr(static_cast<std::size_t>(v) * 3, 3);
-  }
+  MailRecord notWritten;  // "take me to" with a client that is not the target, as a slip can make it
+  notWritten.setField(field::purpose, 2);
+  notWritten.setField(field::target, 150);
+  notWritten.encode();
+  notWritten.setField(field::client, 22);
+  notWritten.updateChecksum();
+  const auto codeOf = [](const MailRecord& r) {
+    std::string code;
+    for (int j = 0; j < CODE_GROUPS; ++j) {
+      const int v = r.getField(7 * GroupOrder[j], 7);
+      code += CodeAlphabetUtf8.substr(static_cast<std::size_t>(v) * 3, 3);
+    }
+    return code;
+  };
+  const std::string notEncodedCode = codeOf(notEncoded);
 
   const std::string input = kCode1 + "\n" +
                             "\n" +
@@ -100,6 +110,7 @@ TEST(Decode, BadLinesAreReportedAndTheRestDecoded) {
                             "１＠Ｆ０け　０＃ほ♀７６！　＞０＊ＫＰ\n" +  // 5: checksum
                             notEncodedCode + "\n" +                       // 6: kind 4
                             kCode4 + kCode4 + "\n" +                      // 7: two codes run together
+                            codeOf(notWritten) + "\n" +                  // 8: client 22, target 150
                             kCode2 + "\n";
   const Outcome o = decodeLines(input, Encoding::Utf8);
   EXPECT_EQ(o.status, 1);
@@ -109,12 +120,13 @@ TEST(Decode, BadLinesAreReportedAndTheRestDecoded) {
   std::string line;
   std::vector<std::string> got;
   while (std::getline(lines, line)) got.push_back(line);
-  ASSERT_EQ(got.size(), 5u) << o.err;
+  ASSERT_EQ(got.size(), 6u) << o.err;
   EXPECT_EQ(got[0].substr(0, got[0].find(":「")), "3行目: コードは17文字ですが、16文字あります");
   EXPECT_EQ(got[1].substr(0, got[1].find(":「")), "4行目: 3文字目がコードの文字ではありません");
   EXPECT_EQ(got[2].substr(0, got[2].find(":「")), "5行目: チェックサムが合いません");
   EXPECT_EQ(got[3].substr(0, got[3].find(":「")), "6行目: メールのコードとしてありえない内容です");
   EXPECT_EQ(got[4].substr(0, got[4].find(":「")), "7行目: コードは17文字ですが、34文字あります");
+  EXPECT_EQ(got[5].substr(0, got[5].find(":「")), "8行目: エンコーダが書かない内容です(依頼主)");
   // The input is shown escaped, cut after 40 bytes.
   EXPECT_EQ(got[0], "3行目: コードは17文字ですが、16文字あります:「" + esc1 +
                         "\\xE3\\x80\\x80\\xEF\\xBC\\x90\\xEF\\xBC\\x83\\xE3\\x81\\xBB\\xE2\\x99\\x80\\xEF\\xBC\\x97"

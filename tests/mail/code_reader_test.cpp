@@ -53,6 +53,7 @@ TEST(CodeReader, RandomRecordsReadBackFromBothEncodings) {
     MailRecord original;
     for (auto& b : original.bits) b = static_cast<std::uint8_t>(byte(rng));
     original.setField(field::bit119, 0);  // nothing in the program sets it, and no group shows it
+    original.setField(field::unset57, 0);  // nor this, which a code may carry but no encoder writes
     const CodeText& text = original.encode();
     const std::string cp932(text.data(), CODE_TEXT_BYTES);
     const std::string utf8 = fromCp932(cp932);
@@ -229,8 +230,6 @@ TEST(CodeReader, RejectsRecordsNoEncoderMakes) {
       {"zero101 high bit", field::zero101, 1 << 17, CodeError::NotEncoded},
       // The checksum covers bit 119, which no group shows: set, it breaks the code.
       {"bit 119", field::bit119, 1, CodeError::ChecksumMismatch},
-      // Only the fixed fields are checked: a field that is merely never written may hold anything.
-      {"unset57", field::unset57, 63, CodeError::None},
   };
   for (const Case& c : kCases) {
     MailRecord r;
@@ -239,6 +238,54 @@ TEST(CodeReader, RejectsRecordsNoEncoderMakes) {
     fixChecksum(r);
     MailRecord back;
     EXPECT_EQ(read(utf8CodeOf(r), back).error, c.expected) << c.name;
+    EXPECT_EQ(readCode(utf8CodeOf(r), back, CodeRule::Any).error, c.expected) << c.name;
+  }
+}
+
+// Records with a right checksum and right fixed fields that no encoder writes, as a slip between two
+// look-alike characters can make them: rejected, naming the first field that encoding would change, and
+// accepted under CodeRule::Any.
+TEST(CodeReader, RejectsFieldsTheEncoderWouldChange) {
+  struct Case {
+    const char* name;
+    std::initializer_list<std::pair<Field, int>> encoded;  // answers, encoded
+    std::initializer_list<std::pair<Field, int>> changed;  // then set by hand
+    Field expected;                                        // {0, 0}: written by an encoder
+  };
+  const Field none{0, 0};
+  const Case kCases[] = {
+      {"take me to: client not the target", {{field::purpose, 2}, {field::target, 150}}, {{field::client, 22}},
+       field::client},
+      {"help me: target not the client", {{field::client, 25}}, {{field::target, 24}}, field::target},
+      {"help me: client 0", {}, {{field::client, 0}, {field::target, 0}}, field::client},
+      {"help someone: target 0 and client 1", {{field::purpose, 1}}, {}, none},
+      {"take me to: a search item", {{field::purpose, 2}}, {{field::searchItem, 5}}, field::searchItem},
+      {"I want: search item 0", {{field::purpose, 3}, {field::searchItem, 4}}, {{field::searchItem, 0}},
+       field::searchItem},
+      {"money reward with an item", {{field::rewardType, 1}}, {{field::rewardItem, 7}}, field::rewardItem},
+      {"item reward with any item", {{field::rewardType, 2}, {field::rewardItem, 7}}, {}, none},
+      {"purpose 5 goes as 4", {{field::purpose, 5}, {field::client, 3}, {field::searchItem, 9}}, {}, none},
+      {"bits 57 to 62", {}, {{field::unset57, 1}}, field::unset57},
+      {"client and target both off: the client is named", {{field::purpose, 0}, {field::client, 9}},
+       {{field::client, 0}, {field::target, 3}}, field::client},
+  };
+  for (const Case& c : kCases) {
+    MailRecord r;
+    for (const auto& [f, v] : c.encoded) r.setField(f, v);
+    r.encode();
+    for (const auto& [f, v] : c.changed) r.setField(f, v);
+    fixChecksum(r);
+    const std::string code = utf8CodeOf(r);
+    MailRecord back;
+    const CodeCheck strict = read(code, back);
+    if (c.expected == none) {
+      EXPECT_TRUE(strict.ok()) << c.name;
+    } else {
+      EXPECT_EQ(strict.error, CodeError::NotWritten) << c.name;
+      EXPECT_EQ(strict.field, c.expected) << c.name << ": named the field at bit " << strict.field.firstBit;
+    }
+    EXPECT_EQ(back.bits, r.bits) << c.name;
+    EXPECT_TRUE(readCode(code, back, CodeRule::Any).ok()) << c.name;
   }
 }
 

@@ -1,0 +1,47 @@
+#include "code_reason.h"
+
+#include <algorithm>  // min
+#include <charconv>   // to_chars
+#include <cstring>    // memcpy
+
+#include "decode_texts.h"
+#include "fields.h"
+
+CodeReason::CodeReason(const CodeCheck& check, Encoding e) {
+  namespace t = decode_texts;
+  switch (check.error) {
+    case CodeError::WrongLength:
+      add(t::wrongLengthHead.in(e));
+      add(check.position);
+      add(t::wrongLengthTail.in(e));
+      break;
+    case CodeError::NotACodeCharacter:
+      add(check.position);
+      add(t::notACodeCharacter.in(e));
+      break;
+    case CodeError::ChecksumMismatch:
+      add(t::checksumMismatch.in(e));
+      break;
+    case CodeError::NotWritten:
+      add(t::notWrittenHead.in(e));
+      add(labelOf(check.field).in(e));
+      add(t::notWrittenTail.in(e));
+      break;
+    case CodeError::NotEncoded:
+    case CodeError::None:  // no reason; listed so that a new error cannot be missed here
+      add(t::notEncoded.in(e));
+      break;
+  }
+}
+
+void CodeReason::add(std::string_view s) {
+  const std::size_t n = std::min(s.size(), chars_.size() - size_);
+  std::memcpy(chars_.data() + size_, s.data(), n);
+  size_ += n;
+}
+
+void CodeReason::add(int number) {
+  std::array<char, 12> digits;
+  const auto r = std::to_chars(digits.data(), digits.data() + digits.size(), number);
+  add(std::string_view(digits.data(), static_cast<std::size_t>(r.ptr - digits.data())));
+}
