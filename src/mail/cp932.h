@@ -12,6 +12,8 @@
 #include <cstdint>
 #include <string_view>
 
+#include "characters.h"
+
 namespace cp932 {
 
 // A code page 932 double-byte character, first byte in the high half.
@@ -59,7 +61,7 @@ constexpr DoubleByte fromKuten(int row, int cell) {
   return static_cast<DoubleByte>(lead << 8 | trail);
 }
 
-// A character that no rule or table entry covers cannot be converted; in a constant expression this
+// A character that no rule or table entry covers (or a byte that is no character) cannot be converted; in a constant expression this
 // is a compile error pointing here.
 inline void unmappedCharacter() {}
 
@@ -76,33 +78,20 @@ constexpr DoubleByte encodeChar(char32_t c) {
   return 0;
 }
 
-// Decodes the UTF-8 character at s[i] and advances i past it. The literals are the program's own,
-// so malformed UTF-8 is not expected; a stray byte decodes as itself.
-constexpr char32_t decodeUtf8(std::string_view s, std::size_t& i) {
-  const auto byte = [&](std::size_t k) { return static_cast<char32_t>(static_cast<unsigned char>(s[k])); };
-  const char32_t b0 = byte(i);
-  if (b0 < 0x80) {
-    i += 1;
-    return b0;
-  }
-  if (b0 >= 0xE0 && b0 < 0xF0 && i + 2 < s.size()) {
-    const char32_t c = (b0 & 0x0F) << 12 | (byte(i + 1) & 0x3F) << 6 | (byte(i + 2) & 0x3F);
-    i += 3;
-    return c;
-  }
-  if (b0 >= 0xC0 && b0 < 0xE0 && i + 1 < s.size()) {
-    const char32_t c = (b0 & 0x1F) << 6 | (byte(i + 1) & 0x3F);
-    i += 2;
-    return c;
-  }
-  i += 1;
-  return b0;
+// Decodes the UTF-8 character at s[i] and advances i past it. The literals are the program's own; one
+// that is not well-formed UTF-8 does not compile.
+constexpr char32_t nextChar(std::string_view s, std::size_t& i) {
+  char32_t c = 0;
+  std::size_t length = 0;
+  if (!characters::decodeUtf8(s, i, c, length)) unmappedCharacter();
+  i += length;
+  return c;
 }
 
 // Number of code page 932 bytes that `utf8` converts to.
 constexpr std::size_t encodedSize(std::string_view utf8) {
   std::size_t n = 0;
-  for (std::size_t i = 0; i < utf8.size();) n += decodeUtf8(utf8, i) < 0x80 ? 1 : 2;
+  for (std::size_t i = 0; i < utf8.size();) n += nextChar(utf8, i) < 0x80 ? 1 : 2;
   return n;
 }
 
@@ -111,7 +100,7 @@ constexpr std::array<char, N> encode(std::string_view utf8) {
   std::array<char, N> out{};
   std::size_t n = 0;
   for (std::size_t i = 0; i < utf8.size();) {
-    const char32_t c = decodeUtf8(utf8, i);
+    const char32_t c = nextChar(utf8, i);
     if (c < 0x80) {
       out[n++] = static_cast<char>(c);
     } else {

@@ -1,9 +1,10 @@
 #include "mail_record.h"
 
-#include <bit>      // endian
 #include <cstddef>
 #include <cstring>  // memcpy
 #include <utility>  // integer_sequence
+
+#include "byte_order.h"
 
 namespace {
 
@@ -14,25 +15,13 @@ struct Words {
   std::uint64_t high;
 };
 
-std::uint64_t load8(const std::uint8_t* p) {
-  std::uint64_t word;
-  std::memcpy(&word, p, 8);
-  if constexpr (std::endian::native == std::endian::big) word = __builtin_bswap64(word);
-  return word;
-}
-
-void store8(std::uint8_t* p, std::uint64_t word) {
-  if constexpr (std::endian::native == std::endian::big) word = __builtin_bswap64(word);
-  std::memcpy(p, &word, 8);
-}
-
 Words load(const std::array<std::uint8_t, RECORD_BYTES>& bits) {
-  return {load8(&bits[0]), load8(&bits[7]) >> 8};
+  return {loadLittleEndian64(&bits[0]), loadLittleEndian64(&bits[7]) >> 8};
 }
 
 void store(std::array<std::uint8_t, RECORD_BYTES>& bits, Words w) {
-  store8(&bits[0], w.low);
-  store8(&bits[7], (w.high << 8) | (w.low >> 56));
+  storeLittleEndian64(&bits[0], w.low);
+  storeLittleEndian64(&bits[7], (w.high << 8) | (w.low >> 56));
 }
 
 static_assert(RECORD_BYTES == 15, "two words cover the record");
@@ -54,7 +43,7 @@ static_assert(inLowWord(field::kind) && inLowWord(field::zero15) && inLowWord(fi
 constexpr Field ZERO101_IN_HIGH{field::zero101.firstBit - 64, field::zero101.width};
 static_assert(ZERO101_IN_HIGH.firstBit >= 0 && ZERO101_IN_HIGH.firstBit + ZERO101_IN_HIGH.width <= 56);
 
-[[gnu::always_inline]] inline Words normalized(Words w) {
+Words normalized(Words w) {
   std::uint64_t low = w.low;
   // The fixed fields are rewritten whatever they hold, so a hand-set bit there can never reach a code.
   low = set(low, field::kind, KIND);
