@@ -5,16 +5,16 @@
 #include <cstring>
 #include <string_view>
 
-#include "io.h"
+#include "streams.h"
 
 class MemorySource final : public InputSource {
  public:
   explicit MemorySource(std::string_view bytes) : rest_(bytes) {}
-  ssize_t read(char* buffer, std::size_t size) override {
+  std::ptrdiff_t read(char* buffer, std::size_t size) override {
     const std::size_t n = std::min(size, rest_.size());
     std::memcpy(buffer, rest_.data(), n);
     rest_.remove_prefix(n);
-    return static_cast<ssize_t>(n);
+    return static_cast<std::ptrdiff_t>(n);
   }
 
  private:

@@ -13,7 +13,7 @@
 #include <string_view>
 
 #include "dialogue.h"
-#include "io.h"
+#include "streams.h"
 #include "memory_source.h"
 #include "mail_record.h"
 #include "number_reader.h"
@@ -56,12 +56,12 @@ BENCHMARK(BM_Encode);
 class LoopSource final : public InputSource {
  public:
   explicit LoopSource(std::string_view bytes) : bytes_(bytes) {}
-  ssize_t read(char* buffer, std::size_t size) override {
+  std::ptrdiff_t read(char* buffer, std::size_t size) override {
     if (pos_ == bytes_.size()) pos_ = 0;
     const std::size_t n = std::min(size, bytes_.size() - pos_);
     std::memcpy(buffer, bytes_.data() + pos_, n);
     pos_ += n;
-    return static_cast<ssize_t>(n);
+    return static_cast<std::ptrdiff_t>(n);
   }
 
  private:

@@ -1,4 +1,4 @@
-#include "io.h"
+#include "fd_streams.h"
 
 #include <gtest/gtest.h>
 
@@ -15,7 +15,7 @@ class TempFile {
  public:
   TempFile() {
     const char* dir = std::getenv("TMPDIR");
-    path_ = std::string(dir != nullptr && *dir != '\0' ? dir : "/tmp") + "/io_test-XXXXXX";
+    path_ = std::string(dir != nullptr && *dir != '\0' ? dir : "/tmp") + "/fd_streams_test-XXXXXX";
     const int fd = mkstemp(path_.data());
     EXPECT_GE(fd, 0);
     close(fd);
@@ -35,14 +35,16 @@ class TempFile {
   std::string path_;
 };
 
+constexpr std::size_t BIG = 64 * 1024;  // a pipe's whole buffer
+
 std::string pattern(std::size_t size, char seed) {
   std::string s(size, '\0');
   for (std::size_t i = 0; i < size; ++i) s[i] = static_cast<char>(seed + i % 61);
   return s;
 }
 
-// Large writes into a regular file reserve their blocks first; what lands in the file, and what it
-// occupies, must be exactly what was written, from wherever the file's offset stood.
+// What lands in the file, and what it occupies, is exactly what was written, from wherever the file's
+// offset stood.
 TEST(FdSink, RegularFileGetsExactlyTheBytesWritten) {
   TempFile file;
   const int fd = open(file.path(), O_WRONLY | O_TRUNC);
@@ -51,8 +53,8 @@ TEST(FdSink, RegularFileGetsExactlyTheBytesWritten) {
   std::string expected = "head";
   {
     FdSink sink(fd);
-    for (std::size_t size : {std::size_t{10}, FdSink::RESERVE_AT_LEAST, FdSink::RESERVE_AT_LEAST * 3 + 7,
-                             std::size_t{1}, FdSink::RESERVE_AT_LEAST + 4095}) {
+    for (std::size_t size : {std::size_t{10}, BIG, BIG * 3 + 7,
+                             std::size_t{1}, BIG + 4095}) {
       const std::string block = pattern(size, static_cast<char>('A' + expected.size() % 7));
       ASSERT_TRUE(sink.write(block.data(), block.size()));
       expected += block;
@@ -74,8 +76,8 @@ TEST(FdSink, AppendingFileKeepsOthersWritesInBetween) {
   const int other = open(file.path(), O_WRONLY | O_APPEND);
   ASSERT_GE(fd, 0);
   ASSERT_GE(other, 0);
-  const std::string first = pattern(FdSink::RESERVE_AT_LEAST * 2, 'a');
-  const std::string second = pattern(FdSink::RESERVE_AT_LEAST, 'k');
+  const std::string first = pattern(BIG * 2, 'a');
+  const std::string second = pattern(BIG, 'k');
   FdSink sink(fd);
   ASSERT_TRUE(sink.write(first.data(), first.size()));
   ASSERT_EQ(write(other, "between", 7), 7);
@@ -89,8 +91,19 @@ TEST(FdSink, ReportsAWriteThatFails) {
   const int fd = open("/dev/full", O_WRONLY);
   if (fd < 0) GTEST_SKIP() << "no /dev/full here";
   FdSink sink(fd);
-  const std::string block = pattern(FdSink::RESERVE_AT_LEAST, 'x');
+  const std::string block = pattern(BIG, 'x');
   EXPECT_FALSE(sink.write(block.data(), block.size()));
+  EXPECT_EQ(sink.failure(), "No space left on device");
+  close(fd);
+}
+
+TEST(FdSource, ReportsAReadThatFails) {
+  const int fd = open("/", O_RDONLY);
+  ASSERT_GE(fd, 0);
+  FdSource source(fd);
+  char buffer[16];
+  EXPECT_LT(source.read(buffer, sizeof buffer), 0);
+  EXPECT_EQ(source.failure(), "Is a directory");
   close(fd);
 }
 

@@ -6,18 +6,18 @@
 #include <string>
 #include <string_view>
 
-#include "io.h"
+#include "streams.h"
 
 // Hands out `input` at most `chunk` bytes a read, as a pipe or a terminal delivers it in pieces.
 class StringSource final : public InputSource {
  public:
   explicit StringSource(std::string input, std::size_t chunk = 1 << 20) : input_(std::move(input)), chunk_(chunk) {}
-  ssize_t read(char* buffer, std::size_t size) override {
+  std::ptrdiff_t read(char* buffer, std::size_t size) override {
     const std::size_t n = std::min({size, chunk_, input_.size() - pos_});
     std::memcpy(buffer, input_.data() + pos_, n);
     pos_ += n;
     ++reads_;
-    return static_cast<ssize_t>(n);
+    return static_cast<std::ptrdiff_t>(n);
   }
   std::size_t reads() const { return reads_; }
   std::size_t consumed() const { return pos_; }
@@ -47,3 +47,53 @@ class StringSink final : public OutputSink {
   std::size_t failAfter_;
   std::size_t writes_ = 0;
 };
+
+// A sink that writes later, as a background writer does, and as late as it may: each block is only read
+// at the next write() or sync(), so a writer that touches a block before then shows in the output.
+class LaterSink final : public OutputSink {
+ public:
+  explicit LaterSink(OutputSink& target) : target_(target) {}
+  bool write(const char* data, std::size_t size) override {
+    const bool ok = sync();
+    held_ = data;
+    heldSize_ = size;
+    return ok;
+  }
+  bool writesLater() const override { return true; }
+  bool sync() override {
+    if (held_ != nullptr && !target_.write(held_, heldSize_)) failed_ = true;
+    held_ = nullptr;
+    return !failed_;
+  }
+
+ private:
+  OutputSink& target_;
+  const char* held_ = nullptr;
+  std::size_t heldSize_ = 0;
+  bool failed_ = false;
+};
+
+// Standard output and standard error writing into one log, in the order of their writes, as a terminal
+// or `2>&1` into a file shows them. Each error write is shown between [ and ].
+class SharedLog {
+ public:
+  class Stream final : public OutputSink {
+   public:
+    Stream(std::string& log, bool error) : log_(log), error_(error) {}
+    bool write(const char* data, std::size_t size) override {
+      if (error_) log_ += '[';
+      log_.append(data, size);
+      if (error_) log_ += ']';
+      return true;
+    }
+
+   private:
+    std::string& log_;
+    bool error_;
+  };
+
+  std::string text;
+  Stream out{text, false};
+  Stream err{text, true};
+};
+
