@@ -36,7 +36,7 @@
 
 #include "code_tables.h"
 #include "dialogue.h"
-#include "io.h"
+#include "streams.h"
 #include "mail_record.h"
 #include "texts.h"
 
@@ -61,7 +61,7 @@ class FuzzSource final : public InputSource {
  public:
   FuzzSource(std::string_view input, std::size_t chunk, bool errorAtEnd)
       : input_(input), chunk_(chunk), errorAtEnd_(errorAtEnd) {}
-  ssize_t read(char* buffer, std::size_t size) override {
+  std::ptrdiff_t read(char* buffer, std::size_t size) override {
     check(size > 0, "read into an empty buffer");
     if (ended_) fail("read again after the input had ended");
     const std::size_t n = std::min({size, chunk_, input_.size()});
@@ -71,7 +71,7 @@ class FuzzSource final : public InputSource {
     }
     std::memcpy(buffer, input_.data(), n);
     input_.remove_prefix(n);
-    return static_cast<ssize_t>(n);
+    return static_cast<std::ptrdiff_t>(n);
   }
 
  private:

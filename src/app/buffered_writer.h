@@ -1,4 +1,7 @@
 // BufferedWriter: collects output in a caller-provided buffer and hands it to a sink in large blocks.
+//
+// For a sink that writes later, the buffer is used as two halves in turn: one fills while the sink
+// writes the other.
 #pragma once
 
 #include <cstddef>
@@ -6,16 +9,12 @@
 #include <span>
 #include <string_view>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
-#include "io.h"
+#include "streams.h"
 
 class BufferedWriter {
  public:
-  // `buffer` must hold at least one byte and outlive the writer.
-  BufferedWriter(OutputSink& sink, std::span<char> buffer) : sink_(sink), buffer_(buffer), open_(buffer.size()) {}
+  // `buffer` must hold at least one byte (two for a sink that writes later) and outlive the writer.
+  BufferedWriter(OutputSink& sink, std::span<char> buffer);
 
   // Appends `bytes`, passing full buffers on to the sink. After a failed write everything is dropped.
   void write(std::string_view bytes) {
@@ -23,8 +22,8 @@ class BufferedWriter {
   }
 
   // Appends `bytes` if they fit in the buffer and no write has failed; false, with nothing done, if not.
-  // The common case stays inline: a batch run writes a dozen texts per mail, and with a constant text
-  // the copy is a few fixed moves. A caller that sees true knows that nothing has failed.
+  // Inline, so that a constant text becomes a few fixed moves. A caller that sees true knows that
+  // nothing has failed.
   bool tryWrite(std::string_view bytes) {
     if (bytes.size() > open_ - used_ || bytes.empty()) return false;
     std::memcpy(buffer_.data() + used_, bytes.data(), bytes.size());
@@ -32,39 +31,26 @@ class BufferedWriter {
     return true;
   }
 
-  // Appends the constant `Size` bytes at `bytes` a whole block of BLOCK bytes at a time, in a fixed run
-  // of moves with no branch (a plain copy of a few hundred bytes becomes a string instruction that
-  // costs more than the moves). The bytes must be readable to the end of their last block, and room()
-  // must reach that end too; what lands past the text is written over by whatever follows it.
-  static constexpr std::size_t BLOCK = 16;
-  template <std::size_t Size>
-  void appendBlocks(const char* bytes) {
-    char* const to = buffer_.data() + used_;
-#if defined(__SSE2__)
-#pragma GCC unroll 64
-    for (std::size_t b = 0; b < (Size + BLOCK - 1) / BLOCK; ++b)
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(to + BLOCK * b),
-                       _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + BLOCK * b)));
-#else
-    std::memcpy(to, bytes, Size);
-#endif
-    used_ += Size;
-  }
-
-  // How many bytes tryWrite() takes before the buffer must go to the sink: 0 once a write has failed.
-  std::size_t room() const { return open_ - used_; }
-
   // Passes what is buffered on to the sink; false once any write has failed.
   bool flush();
 
+  // Flushes, then waits until the sink has written everything; false once any write has failed. Before
+  // anything that must come after this output elsewhere (a message on standard error), and at the end.
+  bool sync();
+
   bool failed() const { return failed_; }
+
+  // Why the write failed, once failed().
+  std::string_view failure() const { return sink_.failure(); }
 
  private:
   void writeSlow(std::string_view bytes);
   void drain();
 
   OutputSink& sink_;
-  std::span<char> buffer_;
+  std::span<char> halves_[2];  // for a sink that writes later; else the whole buffer and nothing
+  int half_ = 0;
+  std::span<char> buffer_;  // where the output goes now
   std::size_t used_ = 0;
   std::size_t open_;  // the buffer's size, or 0 once a write has failed, so one compare covers both
   bool failed_ = false;

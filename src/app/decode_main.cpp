@@ -4,7 +4,7 @@
 #include <span>
 
 #include "decode_session.h"
-#include "io.h"
+#include "fd_streams.h"
 #include "terminal.h"
 
 int main(int argc, char** argv) {

@@ -12,6 +12,7 @@
 #include "decode_texts.h"
 #include "fields.h"
 #include "mail_record.h"
+#include "messages.h"
 #include "safe_text.h"
 
 namespace {
@@ -45,7 +46,7 @@ enum class Place { Line, Argument };
 class Decoder {
  public:
   Decoder(OutputSink& output, OutputSink& errors, Encoding errorEncoding, std::span<char> outputBuffer)
-      : out_(output, outputBuffer), errors_(errors), encoding_(errorEncoding) {}
+      : out_(output, outputBuffer), messages_(out_, errors, errorEncoding) {}
 
   // Decodes one code; `tooLong` says that `code` holds only the start of a longer line.
   void decode(std::string_view code, Place place, long number, bool tooLong);
@@ -58,8 +59,7 @@ class Decoder {
   void report(std::string_view code, Place place, long number, bool tooLong, const CodeCheck& check);
 
   BufferedWriter out_;
-  OutputSink& errors_;
-  Encoding encoding_;
+  Messages messages_;
   bool anyInvalid_ = false;
 };
 
@@ -90,7 +90,7 @@ void Decoder::writeFields(const MailRecord& record) {
 
 void Decoder::report(std::string_view code, Place place, long number, bool tooLong, const CodeCheck& check) {
   namespace t = decode_texts;
-  const auto in = [&](const Text& text) { return text.in(encoding_); };
+  const Encoding e = messages_.encoding();
 
   Snippet snippet;
   snippet.size = std::min(code.size(), Snippet::CAPACITY);
@@ -98,30 +98,16 @@ void Decoder::report(std::string_view code, Place place, long number, bool tooLo
   snippet.truncated = tooLong || code.size() > Snippet::CAPACITY;
   const SafeText shown(snippet);
 
-  Line<256 + SafeText::CAPACITY> line;
-  line.add(number);
-  line.add(in(place == Place::Line ? t::line : t::argument));
-  if (tooLong)
-    line.add(in(t::lineTooLong));
-  else
-    line.add(CodeReason(check, encoding_).view());
-  line.add(in(t::quoteStart));
-  line.add(shown.view());
-  line.add(in(texts::quoteEnd));
-
-  // Standard output first, so that a terminal shows the results in the order of the codes.
-  out_.flush();
-  errors_.write(line.view().data(), line.view().size());
+  std::array<char, 24> digits;
+  const auto n = std::to_chars(digits.data(), digits.data() + digits.size(), number);
+  const CodeReason reason(tooLong ? CodeCheck{CodeError::None} : check, e);
+  messages_.write({std::string_view(digits.data(), static_cast<std::size_t>(n.ptr - digits.data())),
+                   (place == Place::Line ? t::line : t::argument).in(e),
+                   tooLong ? t::lineTooLong.in(e) : reason.view(), t::quoteStart.in(e), shown.view(),
+                   texts::quoteEnd.in(e)});
 }
 
-int Decoder::finish() {
-  if (!out_.flush()) {
-    const std::string_view m = texts::writeFailed.in(encoding_);
-    errors_.write(m.data(), m.size());
-    return 1;
-  }
-  return anyInvalid_ ? 1 : 0;
-}
+int Decoder::finish() { return messages_.finish(anyInvalid_ ? 1 : 0); }
 
 // Splits `input` into lines through a fixed line buffer and decodes each; a line longer than the buffer
 // keeps its first bytes for the message and drops the rest.
@@ -145,7 +131,7 @@ int decodeLines(InputSource& input, Decoder& decoder) {
     // Someone typing codes sees each result before the next one is awaited. Once output has failed
     // nothing more is read, and a line cut off by that is not a line of the input.
     if (!decoder.output().flush()) return decoder.finish();
-    const ssize_t got = input.read(buffer.data(), buffer.size());
+    const std::ptrdiff_t got = input.read(buffer.data(), buffer.size());
     if (got <= 0) break;  // a read error ends the input, as in the dialogue
     const char* p = buffer.data();
     const char* const end = p + got;

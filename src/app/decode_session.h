@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <span>
 
-#include "io.h"
+#include "streams.h"
 #include "texts.h"
 
 struct DecodeOptions {

@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <span>
 
-#include "io.h"
+#include "streams.h"
 #include "texts.h"
 
 struct DialogueOptions {
@@ -15,8 +15,9 @@ struct DialogueOptions {
   // the output be handed on before each read; a regular file holds all its answers already, and a
   // batch run from one then writes its output in whole blocks.
   bool inputMayWait = true;
-  // Buffers for the input and output; empty spans select buffers of the default size on the stack.
-  // The input buffer needs at least 3 bytes, the output buffer at least 1.
+  // Buffers for the input and output; an empty span selects a buffer of the default size on the stack
+  // (64 KiB for the input, 256 KiB for the output). The input buffer needs at least 3 bytes, the output
+  // buffer at least 1. With both given, the dialogue needs only a few hundred bytes of stack.
   std::span<char> inputBuffer{};
   std::span<char> outputBuffer{};
 };

@@ -11,13 +11,15 @@
 #pragma once
 
 #include <array>
-#include <bit>  // countr_zero, endian
+#include <bit>  // countr_zero
 #include <cstddef>
 #include <cstdint>  // SIZE_MAX
-#include <cstring>  // memcpy
 #include <span>
+#include <string_view>
 
-#include "io.h"
+#include "byte_order.h"
+#include "compiler.h"
+#include "streams.h"
 
 // The first bytes of a bad answer, kept for the message that reports it.
 struct Snippet {
@@ -43,23 +45,13 @@ class NumberReader {
   // The reader refills `buffer` from `source`; it needs at least 3 bytes, the longest character.
   NumberReader(InputSource& source, std::span<char> buffer);
 
-  [[gnu::always_inline]] inline Result next() {
+  // WARNING: this function is performance-critical; please benchmark any changes you make to it.
+  MAILCODE_ALWAYS_INLINE Result next() {
     recording_ = false;
     Result r;
     if (nextQuick(r)) return r;
-    return nextOutsideWindow();
+    return nextSlow();
   }
-
-  // Reads `count` answers that the buffer already holds, each a plain ASCII number that ends at ASCII
-  // white space, as next() would; false, with nothing consumed, if any of them is not there in that
-  // form ("12-3" and "5x" are not). It never reads from the source, so it never waits; next() then takes
-  // the general way.
-  bool takeBuffered(std::int32_t* values, std::size_t count);
-
-  // Where the reader stands, and a way back there. Valid only while nothing but takeBuffered() runs in
-  // between, since that never moves the buffered bytes.
-  std::size_t position() const { return begin_; }
-  void rewind(std::size_t position) { begin_ = position; }
 
   // Drops the rest of the current line, through its line feed or to the end of the input. After a
   // failed next() this completes snippet() with the line's further bytes.
@@ -70,10 +62,10 @@ class NumberReader {
   const Snippet& snippet() const { return snippet_; }
 
  private:
-  // The bytes from `base` on, sorted into classes: bit i of a mask stands for byte base + i. Only the
-  // first 63 bytes are sorted; bit 63 marks a byte of no class that is "high", so that an answer
-  // reaching it never ends inside the window. Built once for many answers, the masks let each answer
-  // find its start and end with a few shifts and bit scans.
+  // The bytes from `base` on, classified: bit i of a mask stands for byte base + i. Only the first 63
+  // bytes are classified; bit 63 marks a byte of no class that is "high", so that an answer reaching it
+  // never ends inside the window. Built once for many answers, the masks let each answer find its start
+  // and end with a few shifts and bit scans.
   struct Window {
     static constexpr std::size_t BYTES = 63;
     static constexpr std::uint64_t LAST = std::uint64_t{1} << BYTES;
@@ -84,21 +76,21 @@ class NumberReader {
     std::size_t base = NONE;
     std::uint64_t nonSpaces = 0;  // all but ASCII white space
     std::uint64_t nonDigits = 0;  // all but ASCII digits
-    std::uint64_t leads = 0;   // what may begin a number: ASCII digits, + and -
+    std::uint64_t numberStarts = 0;  // what may begin a number: ASCII digits, + and -
     std::uint64_t minus = 0;   // -
     std::uint64_t high = 0;    // bytes above ASCII, which may begin a longer character
   };
 
   // next() for the common case, a plain ASCII number followed by an ASCII byte, all inside the window.
   // False, with nothing consumed, for anything else.
-  [[gnu::always_inline]] inline bool nextQuick(Result& r);
+  MAILCODE_ALWAYS_INLINE bool nextQuick(Result& r);
 
-  // next() when the quick path failed: sorts the bytes from the read position into a new window and
-  // tries again, then takes the general way.
-  [[gnu::noinline]] Result nextOutsideWindow();
+  // next() when the quick path failed: classifies the bytes from the read position into a new window
+  // and tries again, then takes the general way.
+  MAILCODE_NOINLINE Result nextSlow();
 
-  // Sorts the bytes from the read position into window_; needs Window::NEEDS buffered bytes.
-  void sortWindow();
+  // Classifies the bytes from the read position into window_; needs Window::NEEDS buffered bytes.
+  void classifyWindow();
 
   // next() the general way, a character at a time, from the read position; kept apart from the quick
   // path of next() so that the common case stays small.
@@ -108,6 +100,9 @@ class NumberReader {
   std::size_t fill(std::size_t count);
   void consume(std::size_t count);
 
+  // Whether the bytes at the read position are `form` but for its last byte, which may lie up to
+  // `span - 1` above form's own; the distance goes into `offset`.
+  bool startsWith(std::string_view form, int span, int& offset);
   // Lengths of the white space, sign or digit at the read position (0 if there is none there).
   std::size_t spaceLength();
   std::size_t signLength(bool& negative);
@@ -129,13 +124,8 @@ namespace number_reader_detail {
 constexpr std::uint64_t bytesOf(unsigned char b) { return b * std::uint64_t{0x0101010101010101}; }
 constexpr std::uint64_t HIGH_BITS = bytesOf(0x80);
 
-// Eight bytes from `p`, the first one lowest.
-inline std::uint64_t load8(const char* p) {
-  std::uint64_t w;
-  std::memcpy(&w, p, 8);
-  if constexpr (std::endian::native == std::endian::big) w = __builtin_bswap64(w);
-  return w;
-}
+// Magnitude of the lowest value of the signed 32-bit range; the highest is one less.
+inline constexpr std::int64_t INT32_MAGNITUDE = std::int64_t{1} << 31;
 
 // The number that eight digit values make, the first (most significant) one in the lowest byte:
 // pairs, then fours, then all eight are joined by one multiply each.
@@ -148,8 +138,8 @@ inline std::uint32_t eightDigits(std::uint64_t d) {
 
 // The value of `count` (1 to 10) ASCII digits at `digits`, negated if `negative`; false if it lies
 // outside the signed 32-bit range. Reads eight bytes from `digits` whatever the count.
-[[gnu::always_inline]] inline bool digitsValue(const char* digits, unsigned count, bool negative, std::int32_t& value) {
-  const std::uint64_t values = load8(digits) ^ bytesOf('0');
+MAILCODE_ALWAYS_INLINE bool digitsValue(const char* digits, unsigned count, bool negative, std::int32_t& value) {
+  const std::uint64_t values = loadLittleEndian64(reinterpret_cast<const unsigned char*>(digits)) ^ bytesOf('0');
   std::int64_t magnitude;
   if (count <= 8) {
     // Shifted to the top, the digits read as a number with leading zeros.
@@ -157,7 +147,7 @@ inline std::uint32_t eightDigits(std::uint64_t d) {
   } else {
     magnitude = std::int64_t{eightDigits(values)} * 10 + (digits[8] - '0');
     if (count == 10) magnitude = magnitude * 10 + (digits[9] - '0');
-    if (magnitude > (std::int64_t{1} << 31) - !negative) return false;
+    if (magnitude > INT32_MAGNITUDE - !negative) return false;
   }
   value = static_cast<std::int32_t>(negative ? -magnitude : magnitude);
   return true;
@@ -170,13 +160,13 @@ inline bool NumberReader::nextQuick(Result& r) {
   const std::size_t pos = begin_ - window_.base;
   if (pos >= 64) return false;  // outside the window, or no window
   // Byte 63 is no white space, so some byte from `pos` on is none.
-  const unsigned first = static_cast<unsigned>(__builtin_ctzll(window_.nonSpaces & (~std::uint64_t{0} << pos)));
+  const auto first = static_cast<unsigned>(std::countr_zero(window_.nonSpaces & (~std::uint64_t{0} << pos)));
   // A sign or a digit first; byte 63 is neither, so `first` lies below it.
-  if (((window_.leads >> first) & 1) == 0) return false;
+  if (((window_.numberStarts >> first) & 1) == 0) return false;
   // The answer ends at the first byte after `first` that is no digit, found from `first` alone: the
   // answers of a batch follow one another, and this is the only step that the next one waits for.
   // Byte 63 is no digit, so there is one.
-  const unsigned end = static_cast<unsigned>(__builtin_ctzll(window_.nonDigits & (~std::uint64_t{1} << first)));
+  const auto end = static_cast<unsigned>(std::countr_zero(window_.nonDigits & (~std::uint64_t{1} << first)));
   const unsigned start = first + 1 - (static_cast<unsigned>(~window_.nonDigits >> first) & 1);
   const unsigned count = end - start;
   // One to ten digits, as ten make every value of the range; and an ASCII byte after them, since a byte

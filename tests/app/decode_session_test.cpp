@@ -74,6 +74,17 @@ TEST(Decode, LinesInEitherEncodingAndForm) {
   }
 }
 
+// Each message lands after the fields of the codes before it, also when the input is read at once.
+TEST(Decode, MessagesFollowTheOutputBeforeThem) {
+  SharedLog log;
+  StringSource source(kCode1 + "\nnot a code\n" + kCode2 + "\n0");
+  DecodeOptions options;
+  options.errorEncoding = Encoding::Utf8;
+  EXPECT_EQ(runDecode({}, source, log.out, log.err, options), 1);
+  EXPECT_EQ(log.text, kFields1 + "[2行目: 1文字目がコードの文字ではありません:「not a code」\n]" + kFields2 +
+                          "[4行目: コードは17文字ですが、1文字あります:「0」\n]");
+}
+
 TEST(Decode, EmptyInputIsNoError) {
   EXPECT_EQ(decodeLines("").status, 0);
   EXPECT_EQ(decodeLines("\n\n").status, 0);

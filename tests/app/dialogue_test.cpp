@@ -51,18 +51,20 @@ struct Outcome {
 struct Shape {
   std::size_t inputBuffer = 0, outputBuffer = 0, chunk = 1 << 20;
   Encoding encoding = Encoding::Cp932;
+  bool later = false;  // through a sink that writes later
 };
 
 Outcome run(const std::string& input, Shape shape = {}) {
   StringSource source(input, shape.chunk);
   StringSink out;
   StringSink err;
+  LaterSink later(out);
   std::vector<char> in(shape.inputBuffer), ob(shape.outputBuffer);
   DialogueOptions options;
   options.outputEncoding = options.errorEncoding = shape.encoding;
   options.inputBuffer = in;
   options.outputBuffer = ob;
-  const int status = runDialogue(source, out, err, options);
+  const int status = runDialogue(source, shape.later ? static_cast<OutputSink&>(later) : out, err, options);
   if (shape.encoding == Encoding::Utf8) return {status, out.text, err.text, out.text};
   return {status, fromCp932(out.text), fromCp932(err.text), out.text};
 }
@@ -188,6 +190,27 @@ TEST(Dialogue, BadAnswersAreReportedAndAskedAgainKeepingTheMail) {
   }
 }
 
+// Every message lands after the output that came before it, whether or not the dialogue hands its
+// output on before reading: with a file's answers all read at once, a message must still wait for the
+// questions already buffered.
+TEST(Dialogue, MessagesFollowTheOutputBeforeThem) {
+  const std::string input = "x\n0 5 3 10 1234 25 2 100 1\n4 1 99999999999\n";
+  const std::string expected = kBanner + kPurpose + "[" + notANumber("x") + "]" + kPurpose + kNoTargetMail + kFirstCode +
+                               kGoOn + kPurpose + kDungeon + kFloor + "[" + outOfRange("99999999999") + "]" + kFloor +
+                               "[" + kEndedEarly + "]";
+  for (bool mayWait : {true, false})
+    for (bool later : {false, true}) {
+      SharedLog log;
+      LaterSink laterOut(log.out);
+      StringSource source(input);
+      DialogueOptions options;
+      options.outputEncoding = options.errorEncoding = Encoding::Utf8;
+      options.inputMayWait = mayWait;
+      EXPECT_EQ(runDialogue(source, later ? static_cast<OutputSink&>(laterOut) : log.out, log.err, options), 1);
+      EXPECT_EQ(log.text, expected) << "input may wait: " << mayWait << ", writing later: " << later;
+    }
+}
+
 TEST(Dialogue, EndOfInput) {
   struct Case {
     const char* name;
@@ -241,14 +264,14 @@ TEST(Dialogue, FailedWriteEndsTheRunWithAMessage) {
 class InteractiveSource final : public InputSource {
  public:
   InteractiveSource(std::vector<std::string> lines, const StringSink& out) : lines_(std::move(lines)), out_(out) {}
-  ssize_t read(char* buffer, std::size_t size) override {
+  std::ptrdiff_t read(char* buffer, std::size_t size) override {
     const std::string& t = out_.text;
     seenBeforeRead.push_back(t.size() >= 2 && t.compare(t.size() - 1, 1, "\n") == 0 ? t.substr(t.rfind('\n', t.size() - 2) + 1) : t);
     if (next_ == lines_.size()) return 0;
     const std::string& line = lines_[next_++];
     EXPECT_LE(line.size(), size);
     line.copy(buffer, size);
-    return static_cast<ssize_t>(line.size());
+    return static_cast<std::ptrdiff_t>(line.size());
   }
   std::vector<std::string> seenBeforeRead;
 
@@ -277,12 +300,12 @@ TEST(Dialogue, BadAnswerIsReportedBeforeTheDialogueWaits) {
   StringSink err;
   struct Source final : InputSource {
     Source(const std::vector<std::string>& l, const StringSink& e) : lines(l), err(e) {}
-    ssize_t read(char* buffer, std::size_t size) override {
+    std::ptrdiff_t read(char* buffer, std::size_t size) override {
       errorsBeforeRead.push_back(static_cast<std::size_t>(std::count(err.text.begin(), err.text.end(), '\n')));
       if (next == lines.size()) return 0;
       const std::string& line = lines[next++];
       line.copy(buffer, size);
-      return static_cast<ssize_t>(line.size());
+      return static_cast<std::ptrdiff_t>(line.size());
     }
     const std::vector<std::string>& lines;
     const StringSink& err;
@@ -340,11 +363,18 @@ TEST(Dialogue, RandomSessionsMatchAModelInEveryBufferShape) {
       m.out += fromCp932(std::string(code.data(), CODE_TEXT_BYTES)) + "\n" + kGoOn;
       m.answer(pass + 1 == passes ? 0 : (number() | 1));
     }
-    static const Shape kShapes[] = {{}, {3, 1, 1}, {3, 7, 5}, {16, 1, 1000}};
+    static const Shape kShapes[] = {{},
+                                    {3, 1, 1},
+                                    {3, 7, 5},
+                                    {16, 1, 1000},
+                                    {.later = true},
+                                    {3, 2, 1, Encoding::Cp932, true},
+                                    {16, 15, 1000, Encoding::Cp932, true}};
     for (const Shape& s : kShapes) {
       const Outcome r = run(m.input, s);
       ASSERT_EQ(r.status, 0) << "session " << session;
-      ASSERT_EQ(r.out, m.out) << "session " << session << ", buffers " << s.inputBuffer << "/" << s.outputBuffer;
+      ASSERT_EQ(r.out, m.out) << "session " << session << ", buffers " << s.inputBuffer << "/" << s.outputBuffer
+                              << (s.later ? ", writing later" : "");
       ASSERT_EQ(r.err, "");
     }
   }

@@ -20,7 +20,7 @@
 #include <vector>
 
 #include "dialogue.h"
-#include "io.h"
+#include "streams.h"
 
 #if defined(__SANITIZE_ADDRESS__)
 #define COUNT_BY_SANITIZER_HOOK 1
@@ -154,11 +154,11 @@ class AllocationWindow {
 class ViewSource final : public InputSource {
  public:
   ViewSource(std::string_view bytes, std::size_t chunk) : rest_(bytes), chunk_(chunk) {}
-  ssize_t read(char* buffer, std::size_t size) override {
+  std::ptrdiff_t read(char* buffer, std::size_t size) override {
     const std::size_t n = std::min({size, chunk_, rest_.size()});
     std::memcpy(buffer, rest_.data(), n);
     rest_.remove_prefix(n);
-    return static_cast<ssize_t>(n);
+    return static_cast<std::ptrdiff_t>(n);
   }
 
  private:
