@@ -50,7 +50,7 @@
 #include <vector>
 
 #include "dialogue.h"
-#include "io.h"
+#include "fd_streams.h"
 #include "memory_source.h"
 
 extern char** environ;
@@ -323,6 +323,26 @@ long parseCount(const char* s, const char* what) {
 
 }  // namespace
 
+// Pins the benchmark, and so every run it starts, to the processor it runs on and the next one it may
+// use: the same two for every run, as on a two-core machine, where the program can write in the
+// background while it computes.
+void pinToTwoProcessors() {
+  cpu_set_t allowed;
+  const int cpu = sched_getcpu();
+  if (cpu < 0 || sched_getaffinity(0, sizeof allowed, &allowed) != 0) return;
+  cpu_set_t two;
+  CPU_ZERO(&two);
+  CPU_SET(cpu, &two);
+  for (int i = 1; i < CPU_SETSIZE; ++i) {
+    const int other = (cpu + i) % CPU_SETSIZE;
+    if (CPU_ISSET(other, &allowed)) {
+      CPU_SET(other, &two);
+      break;
+    }
+  }
+  if (sched_setaffinity(0, sizeof two, &two) != 0) std::fprintf(stderr, "e2e: could not pin to two processors\n");
+}
+
 int main(int argc, char** argv) {
   if (argc == 4 && std::string_view(argv[1]) == "--peak-rss-of") return peakRssHelper(argv[2], argv[3]);
   if (argc < 2) {
@@ -357,13 +377,7 @@ int main(int argc, char** argv) {
     return 0;
   }
 
-  const int cpu = sched_getcpu();
-  if (cpu >= 0) {
-    cpu_set_t one;
-    CPU_ZERO(&one);
-    CPU_SET(cpu, &one);
-    if (sched_setaffinity(0, sizeof one, &one) != 0) std::fprintf(stderr, "e2e: could not pin to processor %d\n", cpu);
-  }
+  pinToTwoProcessors();
 
   const char* tmp = std::getenv("TMPDIR");
   std::string dirTemplate = std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/mailcode-e2e-XXXXXX";

@@ -1,17 +1,19 @@
 // mailcode: asks for the numbers of a mail and prints its code, until told to stop.
 #include <array>
 #include <clocale>
+#include <optional>
+#include <system_error>
 
+#include "background_sink.h"
 #include "dialogue.h"
-#include "io.h"
+#include "fd_streams.h"
 #include "terminal.h"
 
 namespace {
 
-// Standard output goes to the kernel a megabyte at a time. Into a file, each such write first
-// reserves its blocks (see FdSink), which pays more the larger the blocks: writing 91 MB cost the
-// kernel about a seventh less than in quarter-megabyte writes. Only the pages in use count toward
-// memory.
+// The buffers live outside the stack, so that the program runs on a small one; only the pages in use
+// count toward memory.
+std::array<char, 64 * 1024> inputBuffer;
 std::array<char, 1 << 20> outputBuffer;
 
 }  // namespace
@@ -27,6 +29,18 @@ int main() {
   options.outputEncoding = encodingFor(1);
   options.errorEncoding = encodingFor(2);
   options.inputMayWait = readsMayWait(0);
+  options.inputBuffer = inputBuffer;
   options.outputBuffer = outputBuffer;
-  return runDialogue(input, output, errors, options);
+
+  // When no read can wait, the program only computes and writes: the writes then go on in a thread of
+  // their own, beside the computing. Without a thread they are simply made in turn.
+  std::optional<BackgroundSink> background;
+  if (!options.inputMayWait) {
+    try {
+      background.emplace(output);
+    } catch (const std::system_error&) {
+    }
+  }
+  OutputSink& out = background ? static_cast<OutputSink&>(*background) : output;
+  return runDialogue(input, out, errors, options);
 }

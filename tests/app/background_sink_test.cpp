@@ -1,0 +1,83 @@
+#include "background_sink.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "app/memory_streams.h"
+#include "buffered_writer.h"
+
+namespace {
+
+// Takes its time over each write, so that the writer fills the other half meanwhile; fails after
+// `failAfter` bytes.
+class SlowSink final : public OutputSink {
+ public:
+  explicit SlowSink(std::size_t failAfter = std::string::npos) : failAfter_(failAfter) {}
+  bool write(const char* data, std::size_t size) override {
+    std::this_thread::sleep_for(std::chrono::microseconds(50));
+    if (text.size() + size > failAfter_) return false;
+    text.append(data, size);
+    return true;
+  }
+  std::string_view failure() const override { return "disk full"; }
+  std::string text;
+
+ private:
+  std::size_t failAfter_;
+};
+
+std::string pattern(std::size_t size) {
+  std::string s;
+  for (std::size_t i = 0; s.size() < size; ++i) s += std::to_string(i) + (i % 7 == 0 ? "\n" : " ");
+  s.resize(size);
+  return s;
+}
+
+// Through a buffered writer, as the dialogue uses it: every byte arrives once, in order, whatever the
+// sizes of the pieces and of the buffer.
+TEST(BackgroundSink, WritesEverythingInOrder) {
+  for (std::size_t bufferSize : {std::size_t{2}, std::size_t{64}, std::size_t{4096}}) {
+    const std::string expected = pattern(bufferSize * 1000);
+    SlowSink target;
+    {
+      BackgroundSink sink(target);
+      std::vector<char> buffer(bufferSize);
+      BufferedWriter writer(sink, buffer);
+      for (std::size_t at = 0, piece = 1; at < expected.size(); at += piece, piece = piece % 997 + 13)
+        writer.write(std::string_view(expected).substr(at, piece));
+      ASSERT_TRUE(writer.sync());
+      EXPECT_EQ(target.text.size(), expected.size()) << bufferSize;
+      EXPECT_TRUE(target.text == expected) << bufferSize;
+    }
+  }
+}
+
+// A block handed over just before the end is still written.
+TEST(BackgroundSink, WritesTheLastBlockBeforeItGoes) {
+  SlowSink target;
+  {
+    BackgroundSink sink(target);
+    ASSERT_TRUE(sink.write("last", 4));
+  }
+  EXPECT_EQ(target.text, "last");
+}
+
+// A failed write shows in a later write or sync, with the target's reason, and nothing after it is
+// written.
+TEST(BackgroundSink, ReportsAFailedWriteLater) {
+  SlowSink target(10);
+  BackgroundSink sink(target);
+  ASSERT_TRUE(sink.write("0123456789", 10));
+  ASSERT_TRUE(sink.write("abc", 3));  // fails in the thread
+  EXPECT_FALSE(sink.sync());
+  EXPECT_FALSE(sink.write("def", 3));
+  EXPECT_FALSE(sink.sync());
+  EXPECT_EQ(sink.failure(), "disk full");
+  EXPECT_EQ(target.text, "0123456789");
+}
+
+}  // namespace
