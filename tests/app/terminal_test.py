@@ -353,6 +353,25 @@ class PipeTest(unittest.TestCase):
         self.assertEqual(s.finish(), 1)
 
 
+class SmallStackTest(unittest.TestCase):
+    def test_batch_from_a_file_on_a_64_KiB_stack(self):
+        import resource
+        import tempfile
+
+        mails = 2000
+        with tempfile.TemporaryFile() as answers:
+            answers.write(b"2 12 7 255 65535 30 150 9 20 1\n" * (mails - 1) + b"2 12 7 255 65535 30 150 9 20 0\n")
+            answers.seek(0)
+            limit = 64 * 1024
+            done = subprocess.run(
+                [PROGRAM], stdin=answers, capture_output=True, timeout=60,
+                preexec_fn=lambda: resource.setrlimit(resource.RLIMIT_STACK, (limit, limit)))
+        self.assertEqual(done.returncode, 0, done.stderr)
+        code = "０んけ０ケ　０た「＋きＬん　え０セんマ\n".encode("cp932")
+        self.assertEqual(done.stdout.count(code), mails)
+        self.assertEqual(done.stderr, b"")
+
+
 if __name__ == "__main__":
     if len(sys.argv) < 2:
         sys.exit("usage: terminal_test.py PATH/TO/mailcode [unittest options]")
