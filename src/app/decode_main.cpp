@@ -1,21 +1,56 @@
 // mailcode-decode: checks mail codes given as arguments, or one a line on standard input, and prints the
 // fields of each valid one.
-#include <clocale>
-#include <span>
+#include <string>
+#include <vector>
 
 #include "decode_session.h"
 #include "fd_streams.h"
+#include "options.h"
 #include "terminal.h"
 
-int main(int argc, char** argv) {
-  // Only the character set matters: it tells whether a terminal wants UTF-8 messages.
-  std::setlocale(LC_CTYPE, "");
+namespace {
 
+constexpr std::string_view USAGE =
+    "Usage: mailcode-decode [--any] [--encoding=auto|utf-8|cp932] [CODE...]\n"
+    "Reads mail codes and prints the fields of each valid one on a line:\n"
+    "  purpose=2 dungeon=12 floor=7 rescueText=255 mailId=65535 client=150 target=150 searchItem=48\n"
+    "  rewardType=9 rewardItem=20\n"
+    "Each CODE argument is one code; with none, standard input holds one code a line (blank lines are\n"
+    "skipped). A code may be UTF-8 or code page 932, with or without spaces, and the ASCII form of a\n"
+    "code character stands for it. A code that is damaged or that no encoder writes is reported on\n"
+    "standard error with its line or argument number; the other codes are still read.\n"
+    "\n"
+    "Options:\n"
+    "  --any                        accept every code whose checksum and fixed fields are right, also\n"
+    "                               one whose fields no encoder writes\n"
+    "  --encoding=auto|utf-8|cp932  encoding of the messages on standard error; auto (the default)\n"
+    "                               gives a terminal UTF-8 (code page 932 in a Shift_JIS locale) and\n"
+    "                               pipes and files code page 932\n"
+    "  -h, --help                   show this help and exit\n"
+    "  -V, --version                show the version and exit\n"
+    "\n"
+    "Exit status: 0 when every code was valid; 1 when any was not, or reading or writing failed;\n"
+    "2 for a wrong command line.\n"
+    "\n"
+    "Example: mailcode-decode < codes.txt > fields.txt\n";
+
+}  // namespace
+
+int main(int argc, char** argv) {
   FdSource input(0);
   FdSink output(1);
   FdSink errors(2);
+
+  const std::vector<std::string> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
+  ProgramOptions parsed;
+  const int status =
+      parseOptions({"mailcode-decode", USAGE, /*takesOperands=*/true, /*takesAny=*/true}, arguments, parsed, output, errors);
+  if (status >= 0) return status;
+
   DecodeOptions options;
-  options.errorEncoding = encodingFor(2);
-  const std::span<const char* const> arguments(argv + 1, argc > 0 ? static_cast<std::size_t>(argc - 1) : 0);
-  return runDecode(arguments, input, output, errors, options);
+  options.errorEncoding = encodingFor(2, parsed.encoding);
+  options.rule = parsed.any ? CodeRule::Any : CodeRule::Written;
+  std::vector<const char*> codes;
+  for (const std::string& code : parsed.operands) codes.push_back(code.c_str());
+  return runDecode(codes, input, output, errors, options);
 }

@@ -45,8 +45,9 @@ enum class Place { Line, Argument };
 
 class Decoder {
  public:
-  Decoder(OutputSink& output, OutputSink& errors, Encoding errorEncoding, std::span<char> outputBuffer)
-      : out_(output, outputBuffer), messages_(out_, errors, errorEncoding) {}
+  Decoder(OutputSink& output, OutputSink& errors, const DecodeOptions& options, std::span<char> outputBuffer)
+      : out_(output, outputBuffer), messages_(out_, errors, options.errorEncoding, "mailcode-decode"),
+        rule_(options.rule) {}
 
   // Decodes one code; `tooLong` says that `code` holds only the start of a longer line.
   void decode(std::string_view code, Place place, long number, bool tooLong);
@@ -60,12 +61,13 @@ class Decoder {
 
   BufferedWriter out_;
   Messages messages_;
+  CodeRule rule_;
   bool anyInvalid_ = false;
 };
 
 void Decoder::decode(std::string_view code, Place place, long number, bool tooLong) {
   MailRecord record;
-  const CodeCheck check = tooLong ? CodeCheck{} : readCode(code, record);
+  const CodeCheck check = tooLong ? CodeCheck{} : readCode(code, record, rule_);
   // A line of nothing but white space separates codes; an argument is a code however it looks.
   if (!tooLong && place == Place::Line && check == CodeCheck{CodeError::WrongLength, 0}) return;
   if (!tooLong && check.ok()) {
@@ -96,7 +98,7 @@ void Decoder::report(std::string_view code, Place place, long number, bool tooLo
   snippet.size = std::min(code.size(), Snippet::CAPACITY);
   std::memcpy(snippet.bytes.data(), code.data(), snippet.size);
   snippet.truncated = tooLong || code.size() > Snippet::CAPACITY;
-  const SafeText shown(snippet);
+  const SafeText shown(snippet, e);
 
   std::array<char, 24> digits;
   const auto n = std::to_chars(digits.data(), digits.data() + digits.size(), number);
@@ -159,7 +161,7 @@ int decodeLines(InputSource& input, Decoder& decoder) {
 int runDecode(std::span<const char* const> arguments, InputSource& input, OutputSink& output, OutputSink& errors,
               const DecodeOptions& options) {
   std::array<char, OUTPUT_BUFFER> outputBuffer;
-  Decoder decoder(output, errors, options.errorEncoding, outputBuffer);
+  Decoder decoder(output, errors, options, outputBuffer);
   if (arguments.empty()) return decodeLines(input, decoder);
   long number = 0;
   for (const char* argument : arguments) {

@@ -4,11 +4,13 @@
 #include <cstddef>
 #include <span>
 
+#include "code_reader.h"
 #include "streams.h"
 #include "texts.h"
 
 struct DecodeOptions {
   Encoding errorEncoding = Encoding::Cp932;  // of the messages on `errors`
+  CodeRule rule = CodeRule::Written;         // CodeRule::Any also reads codes that no encoder writes
 };
 
 // The longest line of standard input that is read as a code; a longer line is reported, not read.

@@ -91,7 +91,7 @@ class Session {
       : out_(output, outputBuffer),
         flushing_(input, out_),
         reader_(options.inputMayWait ? static_cast<InputSource&>(flushing_) : input, inputBuffer),
-        messages_(out_, errors, options.errorEncoding),
+        messages_(out_, errors, options.errorEncoding, "mailcode"),
         outEncoding_(options.outputEncoding) {}
 
   int run() { return outEncoding_ == Encoding::Utf8 ? run<Encoding::Utf8>() : run<Encoding::Cp932>(); }
@@ -221,7 +221,7 @@ bool Session::dropBadAnswer(NumberReader::Status status) {
 void Session::reportBadAnswer(NumberReader::Status status) {
   const Encoding e = messages_.encoding();
   const Text& head = status == NumberReader::Status::OutOfRange ? texts::outOfRange : texts::notANumber;
-  const SafeText shown(reader_.snippet());
+  const SafeText shown(reader_.snippet(), e);
   messages_.write({head.in(e), shown.view(), texts::quoteEnd.in(e)});
 }
 

@@ -15,21 +15,27 @@ class Messages {
   // A message line holds at most this many bytes; longer ones are cut.
   static constexpr std::size_t LINE_BYTES = 512;
 
-  Messages(BufferedWriter& output, OutputSink& errors, Encoding encoding)
-      : output_(output), errors_(errors), encoding_(encoding) {}
+  // Every message line begins with `program` and ": ".
+  Messages(BufferedWriter& output, OutputSink& errors, Encoding encoding, std::string_view program)
+      : output_(output), errors_(errors), encoding_(encoding), program_(program) {}
 
   // The encoding of the message stream.
   Encoding encoding() const { return encoding_; }
 
-  // Hands what standard output holds on, then writes `parts`, joined, in one write.
+  // Waits until standard output has written what it was given, then writes the program's name and
+  // `parts`, joined, in one write. The parts end with a line feed.
   void write(std::initializer_list<std::string_view> parts);
 
-  // Hands the rest of standard output on. Returns `status`, or 1 after a message if the output could
-  // not be written.
+  // Writes `message` (without a line feed), ": " and the system's `reason`, shown in printable ASCII.
+  void writeFailure(const Text& message, std::string_view reason);
+
+  // Writes the rest of standard output out. Returns `status`, or 1 after a message with the system's
+  // reason if the output could not be written.
   int finish(int status);
 
  private:
   BufferedWriter& output_;
   OutputSink& errors_;
   Encoding encoding_;
+  std::string_view program_;
 };

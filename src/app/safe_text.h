@@ -1,7 +1,12 @@
-// SafeText: a bad answer made fit to show on any terminal.
+// SafeText: input made fit to show in a message, on any terminal.
 //
-// Printable ASCII stays as it is and every other byte becomes \xHH, so no control character or escape
-// sequence from the input reaches the terminal, and the result reads the same in UTF-8 and code page 932.
+// Characters that are printable and valid pass as they are when the message stream has the input's own
+// encoding (UTF-8 typed on a UTF-8 terminal, code page 932 into a code page 932 stream). Everything else
+// is shown as \xHH a byte: control characters (C0, DEL, C1), the invisible format characters that can
+// reorder or hide text, invalid or cut sequences, and characters of the other encoding. A backslash is
+// \\, so that a typed "\x1B" and a real ESC never look alike. Input is taken as UTF-8 when it is valid
+// UTF-8, else as code page 932, as the code reader takes it. At most the first CUT bytes are shown, never
+// ending inside a character, and "..." after them when there was more.
 #pragma once
 
 #include <array>
@@ -9,32 +14,33 @@
 #include <string_view>
 
 #include "number_reader.h"
+#include "texts.h"
 
 class SafeText {
  public:
+  static constexpr std::size_t CUT = Snippet::CAPACITY;
   static constexpr std::string_view ELLIPSIS = "...";
-  static constexpr std::size_t CAPACITY = Snippet::CAPACITY * 4 + ELLIPSIS.size();
+  static constexpr std::size_t CAPACITY = CUT * 4 + ELLIPSIS.size();
 
-  explicit SafeText(const Snippet& snippet) {
-    static constexpr char hex[] = "0123456789ABCDEF";
-    for (std::size_t i = 0; i < snippet.size; ++i) {
-      const unsigned char c = snippet.bytes[i];
-      if (c >= 0x20 && c < 0x7F) {
-        chars_[size_++] = static_cast<char>(c);
-      } else {
-        chars_[size_++] = '\\';
-        chars_[size_++] = 'x';
-        chars_[size_++] = hex[c >> 4];
-        chars_[size_++] = hex[c & 0xF];
-      }
-    }
-    if (snippet.truncated)
-      for (char c : ELLIPSIS) chars_[size_++] = c;
-  }
+  // `bytes` shown for a stream in encoding `stream`; `cut` says that they are the start of more.
+  SafeText(std::string_view bytes, Encoding stream, bool cut = false);
+  SafeText(const Snippet& snippet, Encoding stream)
+      : SafeText({reinterpret_cast<const char*>(snippet.bytes.data()), snippet.size}, stream, snippet.truncated) {}
+  // For a stream that takes only ASCII: everything else is escaped.
+  static SafeText ascii(std::string_view bytes);
 
   std::string_view view() const { return {chars_.data(), size_}; }
 
  private:
+  enum class Stream { Ascii, Utf8, Cp932 };
+  SafeText(std::string_view bytes, Stream stream, bool cut);
+  void escape(std::string_view bytes);
+  void pass(std::string_view bytes);
+
   std::array<char, CAPACITY> chars_{};
   std::size_t size_ = 0;
 };
+
+// Whether a code point shows as itself: not a control character, and not one of the invisible format
+// characters that reorder or hide the text around them.
+bool isPrintableCodePoint(char32_t c);

@@ -1,11 +1,14 @@
-// What the dialogue needs to know of a standard stream.
+// What the programs need to know of a standard stream.
 #pragma once
 
+#include "options.h"
 #include "texts.h"
 
-// UTF-8 when `fd` is a terminal and the locale's character set (LC_CTYPE, as set from the environment
-// by main) is UTF-8; code page 932 for everything else, pipes and files included.
-Encoding encodingFor(int fd);
+// The encoding for standard stream `fd` under `choice`. Auto gives a terminal UTF-8, unless the
+// locale's character set is a Shift_JIS one (SHIFT_JIS, SJIS, CP932, WINDOWS-31J), and pipes and files
+// code page 932, so that their bytes are the same on every machine. The locale is taken from the
+// environment (LC_ALL, LC_CTYPE, LANG), also where it is not installed.
+Encoding encodingFor(int fd, EncodingChoice choice);
 
 // False when `fd` is a regular file, whose answers are all there already: no one is waiting to see a
 // question before typing the next one. True for terminals, pipes, sockets, devices and anything that

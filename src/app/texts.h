@@ -60,6 +60,9 @@ inline constexpr Text notANumber = text<"入力が数値ではありません:�
 inline constexpr Text outOfRange = text<"入力が範囲外です(-2147483648～2147483647):「">;
 inline constexpr Text quoteEnd = text<"」\n">;
 inline constexpr Text inputEndedEarly = text<"メールが完成する前に入力が終わりました\n">;
-inline constexpr Text writeFailed = text<"出力を書き込めませんでした\n">;
+// "出力を書き込めませんでした: <the system's reason>"
+inline constexpr Text writeFailed = text<"出力を書き込めませんでした">;
+// "入力を読めませんでした: <the system's reason>"
+inline constexpr Text readFailed = text<"入力を読めませんでした">;
 
 }  // namespace texts

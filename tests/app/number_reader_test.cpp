@@ -7,9 +7,23 @@
 #include <vector>
 
 #include "app/memory_streams.h"
-#include "safe_text.h"
 
 namespace {
+
+// Printable ASCII as it is, every other byte as \xHH.
+std::string escaped(const std::string& bytes) {
+  std::string out;
+  for (const char c : bytes) {
+    if (c >= 0x20 && c < 0x7F) {
+      out += c;
+    } else {
+      char hex[5];
+      std::snprintf(hex, sizeof hex, "\\x%02X", static_cast<unsigned char>(c));
+      out += hex;
+    }
+  }
+  return out;
+}
 
 // Reads numbers with `reader` until the end of its input, dropping the rest of the line after each bad
 // answer as the dialogue does, and appends a description of each result to `out`: "12", "NaN(abc)",
@@ -32,7 +46,9 @@ std::string traceRest(NumberReader& reader, std::string out) {
         break;
     }
     reader.discardLine();
-    out += std::string(SafeText(reader.snippet()).view()) + ")";
+    const Snippet& snippet = reader.snippet();
+    out += escaped(std::string(reinterpret_cast<const char*>(snippet.bytes.data()), snippet.size)) +
+           (snippet.truncated ? "..." : "") + ")";
   }
   return out + " (no end)";
 }
@@ -112,20 +128,6 @@ TEST(NumberReader, ReadsAsTraced) {
           << c.name << " (buffer " << s.buffer << ", reads of " << s.chunk << ")";
 }
 
-// Printable ASCII as it is, every other byte as \xHH.
-std::string escaped(const std::string& bytes) {
-  std::string out;
-  for (const char c : bytes) {
-    if (c >= 0x20 && c < 0x7F) {
-      out += c;
-    } else {
-      char hex[5];
-      std::snprintf(hex, sizeof hex, "\\x%02X", static_cast<unsigned char>(c));
-      out += hex;
-    }
-  }
-  return out;
-}
 
 TEST(NumberReader, ReadsAWordAtATimeAsByCharacter) {
   // With room in a large buffer most answers are read eight bytes at a time; a three-byte buffer never

@@ -1,0 +1,33 @@
+// The command line that every program shares: -h/--help, -V/--version, --encoding=auto|utf-8|cp932 and
+// `--`, with the options and operands each program adds.
+#pragma once
+
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "streams.h"
+
+// The encoding of standard output and standard error: chosen for each stream, or given.
+enum class EncodingChoice { Auto, Utf8, Cp932 };
+
+// What a program takes besides the shared options.
+struct ProgramSpec {
+  std::string_view name;   // as in its messages: "mailcode"
+  std::string_view usage;  // the --help text: plain ASCII, ending in a line feed
+  bool takesOperands = false;
+  bool takesAny = false;  // mailcode-decode's --any
+};
+
+struct ProgramOptions {
+  EncodingChoice encoding = EncodingChoice::Auto;
+  bool any = false;
+  std::vector<std::string> operands;
+};
+
+// Reads `arguments` (the program's name left out, UTF-8). Returns -1 when the program is to run with
+// `options`; otherwise the exit status, after writing the help or version to `output` (0) or what is
+// wrong with the command line to `errors` (2).
+int parseOptions(const ProgramSpec& program, std::span<const std::string> arguments, ProgramOptions& options,
+                 OutputSink& output, OutputSink& errors);
