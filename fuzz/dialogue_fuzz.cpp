@@ -113,6 +113,32 @@ struct Setup {
   std::size_t outputBuffer = 0;  // 0: the default
   std::size_t failAfter = SIZE_MAX;
   bool inputMayWait = true;  // false: no flush before reads, as for a regular file
+  bool later = false;        // standard output through a sink that writes later
+};
+
+// Writes each block only at the next write or sync, as a background writer may: a dialogue that
+// touched a block before then would show it in its output.
+class LaterSink final : public OutputSink {
+ public:
+  explicit LaterSink(OutputSink& target) : target_(target) {}
+  bool write(const char* data, std::size_t size) override {
+    const bool ok = sync();
+    held_ = data;
+    size_ = size;
+    return ok;
+  }
+  bool writesLater() const override { return true; }
+  bool sync() override {
+    if (held_ != nullptr && !target_.write(held_, size_)) failed_ = true;
+    held_ = nullptr;
+    return !failed_;
+  }
+
+ private:
+  OutputSink& target_;
+  const char* held_ = nullptr;
+  std::size_t size_ = 0;
+  bool failed_ = false;
 };
 
 void runOnce(std::string_view input, const Setup& s, Run& run) {
@@ -126,7 +152,8 @@ void runOnce(std::string_view input, const Setup& s, Run& run) {
   options.inputBuffer = in;
   options.outputBuffer = out;
   options.inputMayWait = s.inputMayWait;
-  run.status = runDialogue(source, run.out, run.err, options);
+  LaterSink later(run.out);
+  run.status = runDialogue(source, s.later ? static_cast<OutputSink&>(later) : run.out, run.err, options);
 }
 
 bool validUtf8(std::string_view s) {
@@ -275,57 +302,112 @@ std::vector<OutLine> checkOutput(const FuzzSink& sink, Encoding e) {
   return lines;
 }
 
-// One message line: its kind and the bad answer it shows.
-struct ErrLine {
-  enum Kind { NotANumber, OutOfRange, InputEnded, WriteFailed } kind;
-  std::string shown;
-  bool operator==(const ErrLine&) const = default;
-};
+// Whether `c` shows as itself in a UTF-8 message: no control character, and none of the invisible
+// characters that reorder or hide text.
+bool printableCodePoint(char32_t c) {
+  if (c < 0x20 || (c >= 0x7F && c < 0xA0) || c == 0xAD || c == 0x61C || c == 0xFEFF) return false;
+  if ((c >= 0x200B && c <= 0x200F) || (c >= 0x2028 && c <= 0x202E) || (c >= 0x2060 && c <= 0x2064) ||
+      (c >= 0x2066 && c <= 0x2069) || (c >= 0xFFF9 && c <= 0xFFFB))
+    return false;
+  return true;
+}
 
-std::vector<ErrLine> checkErrors(const Run& run, Encoding e) {
+// The length of the well-formed UTF-8 character at s[i] and its code point, or 0.
+std::size_t utf8At(std::string_view s, std::size_t i, char32_t& cp) {
+  const std::string_view rest = s.substr(i);
+  for (std::size_t n = 1; n <= 4 && n <= rest.size(); ++n)
+    if (validUtf8(rest.substr(0, n))) {
+      const auto b = [&](std::size_t k) { return static_cast<unsigned char>(rest[k]); };
+      cp = n == 1 ? b(0) : n == 2 ? (b(0) & 0x1F) << 6 | (b(1) & 0x3F)
+         : n == 3 ? (b(0) & 0x0F) << 12 | (b(1) & 0x3F) << 6 | (b(2) & 0x3F)
+                  : (b(0) & 0x07) << 18 | (b(1) & 0x3F) << 12 | (b(2) & 0x3F) << 6 | (b(3) & 0x3F);
+      return n;
+    }
+  return 0;
+}
+
+// A bad answer as a message must show it into a stream in encoding `e`: at most 40 bytes and never
+// part of a character, with "..." when there was more; text that is printable in the answer's own
+// encoding (UTF-8 if it is that, else code page 932) as it is where the stream has that encoding, a
+// backslash doubled, and every other byte as \xHH.
+std::string shownAnswer(std::string_view answer, Encoding e) {
+  const bool cut = answer.size() > 40;
+  std::string_view bytes = answer.substr(0, 40);
+  // UTF-8 if it is, but for a character that the cut leaves incomplete.
+  bool utf8 = validUtf8(bytes);
+  for (std::size_t drop = 1; !utf8 && cut && drop <= 3 && drop <= bytes.size(); ++drop) {
+    const std::string_view tail = bytes.substr(bytes.size() - drop);
+    const auto lead = static_cast<unsigned char>(tail[0]);
+    const std::size_t needs = lead >= 0xF0 && lead <= 0xF4 ? 4 : lead >= 0xE0 && lead <= 0xEF ? 3 : lead >= 0xC2 && lead <= 0xDF ? 2 : 0;
+    bool continuations = true;
+    for (std::size_t k = 1; k < tail.size(); ++k) continuations &= (static_cast<unsigned char>(tail[k]) & 0xC0) == 0x80;
+    if (needs > drop && continuations && validUtf8(bytes.substr(0, bytes.size() - drop))) {
+      bytes = bytes.substr(0, bytes.size() - drop);
+      utf8 = true;
+    }
+  }
+  std::string out;
+  const auto hex = [&](std::string_view part) {
+    for (unsigned char c : part) {
+      char h[5];
+      std::snprintf(h, sizeof h, "\\x%02X", c);
+      out += h;
+    }
+  };
+  for (std::size_t i = 0; i < bytes.size();) {
+    const auto c = static_cast<unsigned char>(bytes[i]);
+    if (c < 0x80) {
+      if (c == '\\') out += "\\\\";
+      else if (c >= 0x20 && c < 0x7F) out += static_cast<char>(c);
+      else hex(bytes.substr(i, 1));
+      ++i;
+    } else if (utf8) {
+      char32_t cp = 0;
+      const std::size_t n = utf8At(bytes, i, cp);
+      if (e == Encoding::Utf8 && printableCodePoint(cp)) out += bytes.substr(i, n);
+      else hex(bytes.substr(i, n));
+      i += n;
+    } else if ((c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC)) {
+      if (i + 1 == bytes.size()) {
+        if (!cut) hex(bytes.substr(i, 1));
+        ++i;
+        continue;
+      }
+      const auto t = static_cast<unsigned char>(bytes[i + 1]);
+      if (t >= 0x40 && t <= 0xFC && t != 0x7F) {
+        const bool assigned = (c >= 0x81 && c <= 0x84) || (c >= 0x87 && c <= 0x9F) || (c >= 0xE0 && c <= 0xEA) ||
+                              (c >= 0xED && c <= 0xEE) || (c >= 0xFA && c <= 0xFC);
+        if (e == Encoding::Cp932 && assigned) out += bytes.substr(i, 2);
+        else hex(bytes.substr(i, 2));
+        i += 2;
+      } else {
+        hex(bytes.substr(i, 1));
+        ++i;
+      }
+    } else {
+      if (e == Encoding::Cp932 && c >= 0xA1 && c <= 0xDF) out += static_cast<char>(c);
+      else hex(bytes.substr(i, 1));
+      ++i;
+    }
+  }
+  if (cut) out += "...";
+  return out;
+}
+
+std::vector<std::string> checkErrors(const Run& run, Encoding e) {
   std::string_view err = run.err.text;
   for (unsigned char c : err)
     check(c == '\t' || c == '\n' || (c >= 0x20 && c != 0x7F), "a control byte in the messages", err);
   check(e == Encoding::Utf8 ? validUtf8(err) : validCp932(err), "messages not valid in their encoding", err);
-
-  std::vector<ErrLine> lines;
+  const std::string_view prefix = "mailcode: ";
+  std::vector<std::string> lines;
   while (!err.empty()) {
     const std::size_t lf = err.find('\n');
     check(lf != std::string_view::npos, "a message without its line feed", err);
     const std::string_view line = err.substr(0, lf + 1);
     err.remove_prefix(lf + 1);
-    // The output may fail while the input-ended message is flushing it: then both are said, in that order.
-    check(lines.empty() || lines.back().kind != ErrLine::WriteFailed, "a message after the write failure", line);
-    if (line == texts::writeFailed.in(e)) {
-      lines.push_back({ErrLine::WriteFailed, {}});
-      continue;
-    }
-    check(lines.empty() || lines.back().kind != ErrLine::InputEnded, "a message after the input-ended one", line);
-    if (line == texts::inputEndedEarly.in(e)) {
-      lines.push_back({ErrLine::InputEnded, {}});
-      continue;
-    }
-    const std::string_view notANumber = texts::notANumber.in(e), outOfRange = texts::outOfRange.in(e);
-    const std::string_view tail = texts::quoteEnd.in(e);
-    ErrLine parsed{};
-    std::string_view rest = line;
-    if (rest.starts_with(notANumber)) {
-      parsed.kind = ErrLine::NotANumber;
-      rest.remove_prefix(notANumber.size());
-    } else if (rest.starts_with(outOfRange)) {
-      parsed.kind = ErrLine::OutOfRange;
-      rest.remove_prefix(outOfRange.size());
-    } else {
-      fail("an unknown message", line);
-    }
-    check(rest.ends_with(tail), "a bad-answer message without its closing quote", line);
-    rest.remove_suffix(tail.size());
-    for (unsigned char c : rest) check(c >= 0x20 && c < 0x7F, "the bad answer shown unescaped", line);
-    check(rest.size() <= 40 * 4 + 3, "the bad answer shown at too great a length", line);
-    if (parsed.kind == ErrLine::OutOfRange)
-      check(!rest.empty(), "an out-of-range message that shows no number", line);
-    parsed.shown = std::string(rest);
-    lines.push_back(parsed);
+    check(line.starts_with(prefix), "a message that does not name the program", line);
+    lines.emplace_back(line);
   }
   return lines;
 }
@@ -335,49 +417,59 @@ std::vector<ErrLine> checkErrors(const Run& run, Encoding e) {
 class ModelReader {
  public:
   enum Kind { Number, NotANumber, OutOfRange, End };
-  explicit ModelReader(std::string_view input) : in_(input) {}
+  ModelReader(std::string_view input) : in_(input) {
+    if (in_.starts_with("\xEF\xBB\xBF")) pos_ = 3;  // a byte order mark at the very start
+  }
 
-  Kind next(std::int32_t& value, std::string& shown) {
-    while (std::size_t n = spaceAt()) pos_ += n;
+  // The next answer; for a bad one, `answer` is its word and the rest of its line, which goes too.
+  // `line` is the line its word begins on.
+  Kind next(std::int32_t& value, std::string_view& answer, int& line) {
+    while (std::size_t n = spaceAt(pos_)) pos_ += n;
+    line = lineAt(pos_);
     if (pos_ == in_.size()) return End;
+    // A word runs to the next white space; it is a number only if all of it is one.
     const std::size_t start = pos_;
+    std::size_t end = start;
+    while (end < in_.size() && spaceAt(end) == 0) ++end;
+    std::size_t p = start;
     bool negative = false;
-    pos_ += signAt(negative);
+    p += signAt(p, negative);
     std::int64_t magnitude = 0;
     bool anyDigit = false;
     int digit = 0;
-    while (std::size_t n = digitAt(digit)) {
-      pos_ += n;
+    while (std::size_t n = digitAt(p, digit)) {
+      p += n;
       anyDigit = true;
       magnitude = std::min(magnitude * 10 + digit, std::int64_t{1} << 40);
     }
     const std::int64_t limit = std::int64_t{1} << 31;
-    if (anyDigit && magnitude <= (negative ? limit : limit - 1)) {
+    if (anyDigit && p == end && magnitude <= (negative ? limit : limit - 1)) {
       value = static_cast<std::int32_t>(negative ? -magnitude : magnitude);
+      pos_ = end;
       return Number;
     }
-    // A bad answer: the rest of its line goes too, and the message shows it from where the number began.
-    const std::size_t lf = in_.find('\n', pos_);
-    std::string_view answer = in_.substr(start, (lf == std::string_view::npos ? in_.size() : lf) - start);
-    pos_ = lf == std::string_view::npos ? in_.size() : lf + 1;
-    if (lf != std::string_view::npos && answer.ends_with('\r')) answer.remove_suffix(1);
-    shown.clear();
-    for (unsigned char c : answer.substr(0, 40)) {
-      char hex[5];
-      std::snprintf(hex, sizeof hex, "\\x%02X", c);
-      shown += c >= 0x20 && c < 0x7F ? std::string(1, static_cast<char>(c)) : std::string(hex);
-    }
-    if (answer.size() > 40) shown += "...";
-    return anyDigit ? OutOfRange : NotANumber;
+    // The line ends at its first CR or LF, which goes with it.
+    std::size_t lineEnd = start;
+    while (lineEnd < in_.size() && in_[lineEnd] != '\n' && in_[lineEnd] != '\r') ++lineEnd;
+    answer = in_.substr(start, lineEnd - start);
+    pos_ = std::min(lineEnd + 1, in_.size());
+    return anyDigit && p == end ? OutOfRange : NotANumber;
   }
 
  private:
-  bool at(std::string_view s) const { return in_.substr(pos_).starts_with(s); }
-  std::size_t spaceAt() const {
-    if (pos_ < in_.size() && std::string_view(" \t\n\v\f\r").find(in_[pos_]) != std::string_view::npos) return 1;
-    return at("\xE3\x80\x80") ? 3 : at("\x81\x40") ? 2 : 0;
+  // Lines end at LF, CR LF and a lone CR.
+  int lineAt(std::size_t pos) const {
+    int line = 1;
+    for (std::size_t i = 0; i < pos; ++i)
+      if (in_[i] == '\r' || (in_[i] == '\n' && (i == 0 || in_[i - 1] != '\r'))) ++line;
+    return line;
   }
-  std::size_t signAt(bool& negative) const {
+  bool at(std::size_t pos, std::string_view s) const { return in_.substr(pos).starts_with(s); }
+  std::size_t spaceAt(std::size_t pos) const {
+    if (pos < in_.size() && std::string_view(" \t\n\v\f\r").find(in_[pos]) != std::string_view::npos) return 1;
+    return at(pos, "\xE3\x80\x80") ? 3 : at(pos, "\x81\x40") ? 2 : 0;
+  }
+  std::size_t signAt(std::size_t pos, bool& negative) const {
     struct Sign {
       std::string_view form;
       bool minus;
@@ -385,19 +477,19 @@ class ModelReader {
     static constexpr Sign signs[] = {{"+", false},        {"-", true},          {"\x81\x7B", false},
                                      {"\x81\x7C", true}, {"\xEF\xBC\x8B", false}, {"\xEF\xBC\x8D", true}};
     for (const Sign& sign : signs)
-      if (at(sign.form)) {
+      if (at(pos, sign.form)) {
         negative = sign.minus;
         return sign.form.size();
       }
     return 0;
   }
-  std::size_t digitAt(int& digit) const {
+  std::size_t digitAt(std::size_t pos, int& digit) const {
     for (int d = 0; d < 10; ++d) {
       const char ascii[] = {static_cast<char>('0' + d), 0};
       const char cp932[] = {'\x82', static_cast<char>(0x4F + d), 0};
       const char utf8[] = {'\xEF', '\xBC', static_cast<char>(0x90 + d), 0};
       for (const char* form : {ascii, cp932, utf8})
-        if (at(form)) {
+        if (at(pos, form)) {
           digit = d;
           return std::strlen(form);
         }
@@ -409,82 +501,108 @@ class ModelReader {
   std::size_t pos_ = 0;
 };
 
-std::string describe(const std::vector<ErrLine>& lines) {
-  static constexpr const char* kinds[] = {"not a number", "out of range", "input ended", "write failed"};
-  std::string s;
-  for (const ErrLine& l : lines) s += std::string(kinds[l.kind]) + " <" + l.shown + "> ";
-  return s;
-}
-
 struct Expected {
   int status = 0;
   std::vector<OutLine> out;
-  std::vector<ErrLine> err;
+  std::vector<std::string> err;
 };
+
+// The names messages give the questions, as the users know them.
+namespace labels {
+inline constexpr Text purpose = text<"目的">, dungeon = text<"ダンジョン番号">, floor = text<"階層">,
+                      rescueText = text<"救助の文面">, mailId = text<"メールの識別ID">, client = text<"依頼主">,
+                      target = text<"対象ポケモン">, searchItem = text<"捜索するアイテム">,
+                      rewardType = text<"お礼の種類">, rewardItem = text<"お礼アイテム">, goOn = text<"続ける？">;
+}  // namespace labels
+
+std::string message(Encoding, std::initializer_list<std::string_view> parts) {
+  std::string m = "mailcode: ";
+  for (std::string_view part : parts) m += part;
+  return m;
+}
 
 // Question lines are numbered as in questionLines(): the purpose question is lines 0 to 5, then one line
 // each for dungeon 6, floor 7, rescue text 8, mail ID 9, client 10, target 11, search item 12, reward type
-// 13, reward item 14 and the question whether to go on 15.
-Expected model(std::string_view input) {
-  Expected e;
+// 13, reward item 14 and the question whether to go on 15. Messages come in encoding `e`; a read error
+// where the input ends when `readError`.
+Expected model(std::string_view input, Encoding e, bool readError) {
+  Expected x;
   ModelReader reader(input);
   MailRecord record;
-  const auto ask = [&](int firstLine, int lines, std::int32_t& value) {
+  enum Asked { Got, Ended, Failed };
+  const auto ask = [&](int firstLine, int lines, const Text& label, std::int32_t& value, int& at) {
     for (;;) {
-      for (int i = 0; i < lines; ++i) e.out.push_back({firstLine + i, {}});
-      std::string shown;
-      switch (reader.next(value, shown)) {
-        case ModelReader::Number: return true;
-        case ModelReader::End: return false;
-        case ModelReader::NotANumber: e.err.push_back({ErrLine::NotANumber, shown}); break;
-        case ModelReader::OutOfRange: e.err.push_back({ErrLine::OutOfRange, shown}); break;
-      }
+      for (int i = 0; i < lines; ++i) x.out.push_back({firstLine + i, {}});
+      std::string_view answer;
+      const ModelReader::Kind kind = reader.next(value, answer, at);
+      if (kind == ModelReader::Number) return Got;
+      if (kind == ModelReader::End) return readError ? Failed : Ended;
+      x.status = 1;
+      const std::string line = std::to_string(at);
+      x.err.push_back(message(e, {line, texts::line.in(e), label.in(e), ": ",
+                                  (kind == ModelReader::OutOfRange ? texts::outOfRange : texts::notANumber).in(e),
+                                  shownAnswer(answer, e), texts::quoteEnd.in(e)}));
     }
+  };
+  const auto readFailed = [&] {
+    x.err.push_back(message(e, {texts::readFailed.in(e), ": unknown reason\n"}));
+    x.status = 1;
+    return x;
   };
   struct Question {
     int line, firstBit, width;
+    const Text& label;
   };
   for (;;) {
     std::int32_t purpose = 0;
-    if (!ask(0, 6, purpose)) return e;
-    record.setField(12, 3, purpose);
-    record.setField(15, 4, 0);
-    std::vector<Question> questions = {{6, 87, 7}, {7, 94, 7}, {8, 63, 8}, {9, 71, 16}, {10, 19, 9}};
-    if (purpose == 2 || purpose == 3) questions.push_back({11, 28, 9});
-    if (purpose > 2) questions.push_back({12, 37, 8});
-    questions.insert(questions.end(), {{13, 45, 4}, {14, 49, 8}});
+    int at = 0;
+    const Asked first = ask(0, 6, labels::purpose, purpose, at);
+    if (first == Ended) return x;
+    if (first == Failed) return readFailed();
+    std::vector<Question> questions = {{0, 12, 3, labels::purpose},
+                                       {6, 87, 7, labels::dungeon},
+                                       {7, 94, 7, labels::floor},
+                                       {8, 63, 8, labels::rescueText},
+                                       {9, 71, 16, labels::mailId},
+                                       {10, 19, 9, labels::client}};
+    if (purpose == 2 || purpose == 3) questions.push_back({11, 28, 9, labels::target});
+    if (purpose > 2) questions.push_back({12, 37, 8, labels::searchItem});
+    questions.push_back({13, 45, 4, labels::rewardType});
+    questions.push_back({14, 49, 8, labels::rewardItem});
     for (const Question& q : questions) {
-      std::int32_t value = 0;
-      if (!ask(q.line, 1, value)) {
-        e.err.push_back({ErrLine::InputEnded, {}});
-        e.status = 1;
-        return e;
+      std::int32_t value = purpose;
+      if (q.firstBit != 12) {
+        const Asked got = ask(q.line, 1, q.label, value, at);
+        if (got == Failed) return readFailed();
+        if (got == Ended) {
+          x.err.push_back(message(e, {texts::inputEndedEarly.in(e)}));
+          x.status = 1;
+          return x;
+        }
       }
+      const std::int64_t most = (std::int64_t{1} << q.width) - 1;
+      if (value < 0 || value > most)
+        x.err.push_back(message(e, {std::to_string(at), texts::line.in(e), q.label.in(e), ": ", std::to_string(value),
+                                    texts::notInField.in(e), std::to_string(most), texts::notInFieldWrite.in(e),
+                                    std::to_string(value & most), texts::notInFieldEnd.in(e)}));
       record.setField(q.firstBit, q.width, value);
+      if (q.firstBit == 12) record.setField(15, 4, 0);
     }
     const CodeText& code = record.encode();
     const auto values = parseCode({code.data(), CODE_TEXT_BYTES}, Encoding::Cp932);
     check(values.has_value(), "the model's own code does not parse");
-    e.out.push_back({-1, *values});
+    x.out.push_back({-1, *values});
     std::int32_t goOn = 0;
-    if (!ask(15, 1, goOn) || goOn == 0) return e;
+    const Asked last = ask(15, 1, labels::goOn, goOn, at);
+    if (last == Failed) return readFailed();
+    if (last == Ended || goOn == 0) return x;
   }
 }
 
-void checkRun(const Run& run, const Setup& s, std::vector<OutLine>& out, std::vector<ErrLine>& err) {
-  check(run.status == 0 || run.status == 1, "exit status neither 0 nor 1");
-  out = checkOutput(run.out, s.outEncoding);
-  err = checkErrors(run, s.errEncoding);
-  const bool writeFailed = !err.empty() && err.back().kind == ErrLine::WriteFailed;
-  const bool inputEnded = !err.empty() && err[err.size() - (writeFailed && err.size() > 1 ? 2 : 1)].kind == ErrLine::InputEnded;
-  check(writeFailed == run.out.failed, "a failed write not reported, or one reported that did not fail");
-  check(run.status == (inputEnded || writeFailed ? 1 : 0), "exit status does not match the messages");
-  if (run.status == 0 && !out.empty()) {
-    const int last = out.back().question;
-    // The run ended where a mail begins, or on the answer 0 to the question whether to go on.
-    check(last == 5 || last == static_cast<int>(questionLines(s.outEncoding).size()) - 1,
-          "status 0 after a question in the middle of a mail");
-  }
+std::string describe(const std::vector<std::string>& lines) {
+  std::string s;
+  for (const std::string& l : lines) s += l;
+  return s;
 }
 
 }  // namespace
@@ -506,32 +624,34 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   s.outputBuffer = m == 15 ? 0 : std::size_t{1} << m;
   if (head[2] & 0x80) s.failAfter = (head[2] & 0x7F) * std::size_t{16};
   s.inputMayWait = (head[3] & 1) == 0;
+  s.later = (head[3] & 2) != 0;
 
-  Run run, reference;
+  Run run;
   runOnce(input, s, run);
-  std::vector<OutLine> out;
-  std::vector<ErrLine> err;
-  checkRun(run, s, out, err);
-  const Expected expected = model(input);
+  check(run.status == 0 || run.status == 1, "exit status neither 0 nor 1");
+  const std::vector<OutLine> out = checkOutput(run.out, s.outEncoding);
+  const std::vector<std::string> err = checkErrors(run, s.errEncoding);
+  const Expected expected = model(input, s.errEncoding, s.errorAtEnd);
   if (run.out.failed) {
-    // What got out before the disk filled up is the start of the full story.
+    // What got out before the disk filled up is the start of the full story, and so are the messages,
+    // but for the last, which says that the output failed.
+    const std::string failed = message(s.errEncoding, {texts::writeFailed.in(s.errEncoding), ": unknown reason\n"});
     check(out.size() <= expected.out.size() && std::equal(out.begin(), out.end(), expected.out.begin()),
           "output before a failed write differs from the model's");
+    check(!err.empty() && err.back() == failed, "a failed write not reported last", describe(err));
+    check(err.size() - 1 <= expected.err.size() && std::equal(err.begin(), err.end() - 1, expected.err.begin()),
+          "messages before a failed write differ from the model's", describe(err) + " / model: " + describe(expected.err));
+    check(run.status == 1, "a failed write with status 0");
     return 0;
   }
   check(run.status == expected.status, "exit status differs from the model's");
   check(out == expected.out, "questions or codes differ from the model's");
   check(err == expected.err, "messages differ from the model's", describe(err) + " / model: " + describe(expected.err));
-
-  Setup plain;
-  plain.outEncoding = s.outEncoding == Encoding::Utf8 ? Encoding::Cp932 : Encoding::Utf8;
-  plain.errEncoding = s.errEncoding == Encoding::Utf8 ? Encoding::Cp932 : Encoding::Utf8;
-  runOnce(input, plain, reference);
-  std::vector<OutLine> referenceOut;
-  std::vector<ErrLine> referenceErr;
-  checkRun(reference, plain, referenceOut, referenceErr);
-  check(reference.status == run.status, "status depends on chunking, buffers or encoding");
-  check(referenceOut == out, "questions or codes depend on chunking, buffers or encoding");
-  check(referenceErr == err, "messages depend on chunking, buffers or encoding");
+  if (run.status == 0 && !out.empty()) {
+    const int last = out.back().question;
+    // The run ended where a mail begins, or on the answer 0 to the question whether to go on.
+    check(last == 5 || last == static_cast<int>(questionLines(s.outEncoding).size()) - 1,
+          "status 0 after a question in the middle of a mail");
+  }
   return 0;
 }

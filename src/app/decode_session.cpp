@@ -19,6 +19,7 @@ namespace {
 
 constexpr std::size_t INPUT_BUFFER = 16 * 1024;
 constexpr std::size_t OUTPUT_BUFFER = 16 * 1024;
+constexpr std::string_view BYTE_ORDER_MARK = "\xEF\xBB\xBF";
 
 // Collects one output line in a fixed array; the callers size it for their longest line.
 template <std::size_t N>
@@ -54,6 +55,8 @@ class Decoder {
 
   BufferedWriter& output() { return out_; }
   int finish();
+  // Says that the input could not be read, and why; the status to end with.
+  int readFailed(std::string_view reason);
 
  private:
   void writeFields(const MailRecord& record);
@@ -111,6 +114,11 @@ void Decoder::report(std::string_view code, Place place, long number, bool tooLo
 
 int Decoder::finish() { return messages_.finish(anyInvalid_ ? 1 : 0); }
 
+int Decoder::readFailed(std::string_view reason) {
+  messages_.writeFailure(texts::readFailed, reason);
+  return messages_.finish(1);
+}
+
 // Splits `input` into lines through a fixed line buffer and decodes each; a line longer than the buffer
 // keeps its first bytes for the message and drops the rest.
 int decodeLines(InputSource& input, Decoder& decoder) {
@@ -123,36 +131,44 @@ int decodeLines(InputSource& input, Decoder& decoder) {
   const auto decodeLine = [&] {
     ++lineNumber;
     std::string_view code(line.data(), lineSize);
-    if (!tooLong && !code.empty() && code.back() == '\r') code.remove_suffix(1);  // a CR LF line end
+    // A byte order mark before the first line, as some editors save UTF-8.
+    if (lineNumber == 1 && code.starts_with(BYTE_ORDER_MARK)) code.remove_prefix(BYTE_ORDER_MARK.size());
     decoder.decode(code, Place::Line, lineNumber, tooLong);
     lineSize = 0;
     tooLong = false;
   };
 
+  bool afterCr = false;  // the last byte seen ended a line with a CR
   for (;;) {
     // Someone typing codes sees each result before the next one is awaited. Once output has failed
     // nothing more is read, and a line cut off by that is not a line of the input.
     if (!decoder.output().flush()) return decoder.finish();
     const std::ptrdiff_t got = input.read(buffer.data(), buffer.size());
-    if (got <= 0) break;  // a read error ends the input, as in the dialogue
+    if (got < 0) return decoder.readFailed(input.failure());
+    if (got == 0) break;
     const char* p = buffer.data();
     const char* const end = p + got;
+    // A line ends at LF, CR LF or a lone CR.
+    if (afterCr && p < end && *p == '\n') ++p;
+    afterCr = false;
     while (p < end) {
-      const auto* lf = static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(end - p)));
-      const char* const stop = lf != nullptr ? lf : end;
+      const char* stop = p;
+      while (stop < end && *stop != '\n' && *stop != '\r') ++stop;
       const std::size_t length = static_cast<std::size_t>(stop - p);
       const std::size_t kept = std::min(length, line.size() - lineSize);
       std::memcpy(line.data() + lineSize, p, kept);
       lineSize += kept;
       if (kept < length) tooLong = true;
       p = stop;
-      if (lf != nullptr) {
-        decodeLine();
-        ++p;
+      if (p == end) break;
+      decodeLine();
+      if (*p++ == '\r') {
+        if (p == end) afterCr = true;
+        else if (*p == '\n') ++p;
       }
     }
   }
-  if (lineSize > 0 || tooLong) decodeLine();  // a last line without a line feed
+  if (lineSize > 0 || tooLong) decodeLine();  // a last line without a line end
   return decoder.finish();
 }
 

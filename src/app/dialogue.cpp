@@ -7,6 +7,7 @@
 #include "buffered_writer.h"
 #include "code_text.h"
 #include "compiler.h"
+#include "fields.h"
 #include "mail_record.h"
 #include "messages.h"
 #include "number_reader.h"
@@ -92,6 +93,7 @@ class Session {
         flushing_(input, out_),
         reader_(options.inputMayWait ? static_cast<InputSource&>(flushing_) : input, inputBuffer),
         messages_(out_, errors, options.errorEncoding, "mailcode"),
+        input_(input),
         outEncoding_(options.outputEncoding) {}
 
   int run() { return outEncoding_ == Encoding::Utf8 ? run<Encoding::Utf8>() : run<Encoding::Cp932>(); }
@@ -101,6 +103,7 @@ class Session {
     Answered,
     InputEnded,    // before the first answer of a mail, or at the question whether to go on
     MailCut,       // the input ended inside a mail
+    ReadFailed,
     OutputFailed,
   };
 
@@ -115,15 +118,17 @@ class Session {
   template <std::size_t I, Encoding E>
   Outcome step(std::int32_t& purposeAnswer);
 
-  // Writes `question` and reads its answer into `answer`, asking again after every bad answer. The
-  // common case, a question that fits the output buffer and a plain answer, stays inline.
+  // Writes `question` and reads its answer into `answer`, asking again after every bad answer; `label`
+  // names the question in messages. The common case, a question that fits the output buffer and a
+  // plain answer, stays inline.
   template <Encoding E>
-  MAILCODE_ALWAYS_INLINE Outcome ask(const Text& question, std::int32_t& answer);
-  MAILCODE_NOINLINE Outcome askAgain(const Text& question, std::int32_t& answer);
-  // After a read that found no number: false if the input has ended, else drops the rest of the line
-  // and reports the bad answer, so that the question can be asked again.
-  bool dropBadAnswer(NumberReader::Status status);
-  void reportBadAnswer(NumberReader::Status status);
+  MAILCODE_ALWAYS_INLINE Outcome ask(const Text& question, const Text& label, std::int32_t& answer);
+  MAILCODE_NOINLINE Outcome askAgain(const Text& question, const Text& label, std::int32_t& answer);
+  // After a read that found no number: InputEnded or ReadFailed if the input is over, else drops the
+  // rest of the line and reports the bad answer, and Answered says to ask again.
+  Outcome badAnswer(NumberReader::Status status, const Text& label);
+  // Says that `answer` does not fit `field`, and what is written instead.
+  MAILCODE_NOINLINE void warnNotInField(const Text& label, Field field, std::int32_t answer);
 
   template <Encoding E>
   void writeCode(const CodeText& code);
@@ -132,7 +137,9 @@ class Session {
   FlushingSource flushing_;
   NumberReader reader_;
   Messages messages_;
+  InputSource& input_;
   Encoding outEncoding_;
+  bool anyRejected_ = false;  // an answer was bad: the run ends with status 1 whatever else happens
   MailRecord record_;  // one record for the whole run: a skipped question keeps the earlier answer
 };
 
@@ -145,16 +152,19 @@ int Session::run() {
       writeCode<E>(record_.encode());
       out_.write(texts::lineFeed.in(E));
       std::int32_t goOn = 0;
-      outcome = ask<E>(joined<texts::goOn>, goOn);
+      outcome = ask<E>(joined<texts::goOn>, texts::goOnLabel, goOn);
       if (outcome == Outcome::Answered && goOn != 0) continue;
     }
     switch (outcome) {
       case Outcome::Answered:  // 0: the user is done
       case Outcome::InputEnded:
-        return messages_.finish(0);
+        return messages_.finish(anyRejected_ ? 1 : 0);
       case Outcome::MailCut:
         messages_.write({texts::inputEndedEarly.in(messages_.encoding())});
-        return messages_.finish(1);
+        break;
+      case Outcome::ReadFailed:
+        messages_.writeFailure(texts::readFailed, input_.failure());
+        break;
       case Outcome::OutputFailed:
         break;
     }
@@ -175,11 +185,14 @@ template <std::size_t I, Encoding E>
 Session::Outcome Session::step(std::int32_t& purposeAnswer) {
   constexpr Step S = Steps[I];
   if (!isAsked(S.asked, purposeAnswer)) return Outcome::Answered;
+  static constexpr Text LABEL = labelOf(S.field);
   std::int32_t answer = 0;
-  const Outcome outcome = ask<E>(*S.question, answer);
+  const Outcome outcome = ask<E>(*S.question, LABEL, answer);
   // The input ending at a mail's first question ends the run; anywhere else it cuts a mail short.
   if (I > 0 && outcome == Outcome::InputEnded) return Outcome::MailCut;
   if (outcome != Outcome::Answered) return outcome;
+  // The field keeps the answer's low bits, as it always has; a value it cannot hold gets a word.
+  if ((static_cast<std::uint32_t>(answer) >> S.field.width) != 0) warnNotInField(LABEL, S.field, answer);
   record_.setField(S.field, answer);
   if constexpr (S.field == field::purpose) {
     purposeAnswer = answer;
@@ -189,16 +202,18 @@ Session::Outcome Session::step(std::int32_t& purposeAnswer) {
 }
 
 template <Encoding E>
-Session::Outcome Session::ask(const Text& question, std::int32_t& answer) {
-  if (!out_.tryWrite(question.in(E))) return askAgain(question, answer);
+Session::Outcome Session::ask(const Text& question, const Text& label, std::int32_t& answer) {
+  if (!out_.tryWrite(question.in(E))) return askAgain(question, label, answer);
   const NumberReader::Result r = reader_.next();
-  if (r.status != NumberReader::Status::Number)
-    return dropBadAnswer(r.status) ? askAgain(question, answer) : Outcome::InputEnded;
+  if (r.status != NumberReader::Status::Number) {
+    const Outcome outcome = badAnswer(r.status, label);
+    return outcome == Outcome::Answered ? askAgain(question, label, answer) : outcome;
+  }
   answer = r.value;
   return Outcome::Answered;
 }
 
-Session::Outcome Session::askAgain(const Text& question, std::int32_t& answer) {
+Session::Outcome Session::askAgain(const Text& question, const Text& label, std::int32_t& answer) {
   for (;;) {
     out_.write(question.in(outEncoding_));
     if (out_.failed()) return Outcome::OutputFailed;
@@ -207,22 +222,34 @@ Session::Outcome Session::askAgain(const Text& question, std::int32_t& answer) {
       answer = r.value;
       return Outcome::Answered;
     }
-    if (!dropBadAnswer(r.status)) return Outcome::InputEnded;
+    const Outcome outcome = badAnswer(r.status, label);
+    if (outcome != Outcome::Answered) return outcome;
   }
 }
 
-bool Session::dropBadAnswer(NumberReader::Status status) {
-  if (status == NumberReader::Status::End) return false;
+Session::Outcome Session::badAnswer(NumberReader::Status status, const Text& label) {
+  if (status == NumberReader::Status::End) return Outcome::InputEnded;
+  if (status == NumberReader::Status::ReadFailed) return Outcome::ReadFailed;
+  anyRejected_ = true;
   reader_.discardLine();
-  reportBadAnswer(status);
-  return true;
-}
-
-void Session::reportBadAnswer(NumberReader::Status status) {
   const Encoding e = messages_.encoding();
   const Text& head = status == NumberReader::Status::OutOfRange ? texts::outOfRange : texts::notANumber;
   const SafeText shown(reader_.snippet(), e);
-  messages_.write({head.in(e), shown.view(), texts::quoteEnd.in(e)});
+  const Decimal line(static_cast<long long>(reader_.line()));
+  messages_.write({line.view(), texts::line.in(e), label.in(e), texts::labelEnd.in(e), head.in(e), shown.view(),
+                   texts::quoteEnd.in(e)});
+  return Outcome::Answered;
+}
+
+void Session::warnNotInField(const Text& label, Field field, std::int32_t answer) {
+  const Encoding e = messages_.encoding();
+  const Decimal line(static_cast<long long>(reader_.line()));
+  const Decimal typed(answer);
+  const Decimal most((1LL << field.width) - 1);
+  const Decimal written(static_cast<long long>(static_cast<std::uint32_t>(answer) & ((1u << field.width) - 1)));
+  messages_.write({line.view(), texts::line.in(e), label.in(e), texts::labelEnd.in(e), typed.view(),
+                   texts::notInField.in(e), most.view(), texts::notInFieldWrite.in(e), written.view(),
+                   texts::notInFieldEnd.in(e)});
 }
 
 template <Encoding E>

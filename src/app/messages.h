@@ -2,6 +2,7 @@
 // so that a terminal, or a file that takes both streams, shows them in the order they happened.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <initializer_list>
 #include <string_view>
@@ -9,6 +10,17 @@
 #include "buffered_writer.h"
 #include "streams.h"
 #include "texts.h"
+
+// A number in decimal, for a message.
+class Decimal {
+ public:
+  explicit Decimal(long long value);
+  std::string_view view() const { return {digits_.data(), size_}; }
+
+ private:
+  std::array<char, 24> digits_;
+  std::size_t size_;
+};
 
 class Messages {
  public:

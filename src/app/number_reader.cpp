@@ -36,30 +36,34 @@ std::size_t NumberReader::fill(std::size_t count) {
       begin_ = 0;
     }
     const std::ptrdiff_t n = source_.read(buffer_.data() + end_, buffer_.size() - end_);
-    if (n <= 0)
+    if (n <= 0) {
       ended_ = true;
-    else
+      failed_ = n < 0;
+    } else {
       end_ += static_cast<std::size_t>(n);
+    }
   }
   return end_ - begin_;
 }
 
 void NumberReader::consume(std::size_t count) {
-  if (recording_) {
-    for (std::size_t i = 0; i < count; ++i) {
-      const auto c = static_cast<unsigned char>(buffer_[begin_ + i]);
-      if (snippet_.size < Snippet::CAPACITY) {
+  for (std::size_t i = 0; i < count; ++i) {
+    const auto c = static_cast<unsigned char>(buffer_[begin_ + i]);
+    // A line ends at LF, CR LF or a lone CR; the LF of a CR LF is no second end.
+    if (c == CR || (c == LF && !afterCr_)) ++lines_;
+    afterCr_ = c == CR;
+    if (recording_) {
+      if (snippet_.size < Snippet::CAPACITY)
         snippet_.bytes[snippet_.size++] = c;
-      } else if (c == CR && !crPastEnd_ && !snippet_.truncated) {
-        crPastEnd_ = true;  // nothing is cut off if it is the line's own end
-      } else {
+      else
         snippet_.truncated = true;
-        break;
-      }
     }
   }
   begin_ += count;
 }
+
+// The byte order mark that some editors put at the start of a UTF-8 file.
+constexpr std::string_view BYTE_ORDER_MARK = "\xEF\xBB\xBF";
 
 // The full-width characters, in code page 932 and in UTF-8. Each further byte of a form is waited for
 // only while the ones before it match: a line feed after a lone lead byte settles the answer without
@@ -124,6 +128,12 @@ std::size_t NumberReader::digitLength(int& digit) {
 }
 
 NumberReader::Result NumberReader::nextSlow() {
+  if (atStart_) {
+    // Only at the very start of the input; anywhere else it is part of a word.
+    atStart_ = false;
+    int offset = 0;
+    if (startsWith(BYTE_ORDER_MARK, 1, offset)) begin_ += BYTE_ORDER_MARK.size();
+  }
   if (end_ - begin_ >= Window::NEEDS) {
     classifyWindow();
     Result r;
@@ -136,6 +146,7 @@ void NumberReader::classifyWindow() {
   const char* const p = buffer_.data() + begin_;
   Window w;
   w.base = begin_;
+  std::uint64_t lf = 0, cr = 0;
 #if defined(MAILCODE_SSE2_CLASSIFIER)
   // Sixteen bytes at a time. Each class is a range, moved to the bottom of the signed bytes so that one
   // signed compare tells whether a byte lies in it.
@@ -150,11 +161,12 @@ void NumberReader::classifyWindow() {
     const __m128i digit = below(v, '0', 10);
     const __m128i minus = _mm_cmpeq_epi8(v, _mm_set1_epi8('-'));
     const __m128i start = _mm_or_si128(_mm_or_si128(digit, minus), _mm_cmpeq_epi8(v, _mm_set1_epi8('+')));
+    lf |= bitsOf(_mm_cmpeq_epi8(v, _mm_set1_epi8('\n'))) << (16 * i);
+    cr |= bitsOf(_mm_cmpeq_epi8(v, _mm_set1_epi8('\r'))) << (16 * i);
     w.nonSpaces |= bitsOf(space) << (16 * i);
     w.nonDigits |= bitsOf(digit) << (16 * i);
     w.numberStarts |= bitsOf(start) << (16 * i);
     w.minus |= bitsOf(minus) << (16 * i);
-    w.high |= bitsOf(v) << (16 * i);
   }
 #else
   for (std::size_t i = 0; i < 64; ++i) {
@@ -164,29 +176,31 @@ void NumberReader::classifyWindow() {
     if (c >= '0' && c <= '9') w.nonDigits |= bit;
     if ((c >= '0' && c <= '9') || c == '+' || c == '-') w.numberStarts |= bit;
     if (c == '-') w.minus |= bit;
-    if (c >= 0x80) w.high |= bit;
+    if (c == LF) lf |= bit;
+    if (c == CR) cr |= bit;
   }
 #endif
-  // Byte 63 is left out of every class and marked high, so that nothing reaching it reads as complete.
+  // Each CR ends a line, and each LF that no CR comes just before, also the CR just before the window.
+  w.lineEnds = (cr | (lf & ~(cr << 1) & ~std::uint64_t{afterCr_})) & ~Window::LAST;
+  // Byte 63 is left out of every class, so that nothing reaching it reads as complete.
   // The masks were built as white space and digits; they are kept the other way round.
   w.nonSpaces = ~w.nonSpaces | Window::LAST;
   w.nonDigits = ~w.nonDigits | Window::LAST;
   w.numberStarts &= ~Window::LAST;
   w.minus &= ~Window::LAST;
-  w.high |= Window::LAST;
   window_ = w;
 }
 
 NumberReader::Result NumberReader::nextByCharacter() {
   for (;;) {
-    if (fill(1) == 0) return {Status::End, 0};
+    if (fill(1) == 0) return {failed_ ? Status::ReadFailed : Status::End, 0};
     const std::size_t n = spaceLength();
     if (n == 0) break;
     consume(n);
   }
 
+  wordLine_ = lines_ + 1;
   snippet_ = Snippet{};
-  crPastEnd_ = false;
   recording_ = true;
   bool negative = false;
   consume(signLength(negative));
@@ -205,7 +219,13 @@ NumberReader::Result NumberReader::nextByCharacter() {
     if (magnitude <= INT32_MAGNITUDE) magnitude = magnitude * 10 + digit;
   }
 
-  if (!anyDigit) return {Status::NotANumber, 0};
+  // An answer is a whole word: anything but white space after the digits makes all of it a bad one.
+  bool whole = true;
+  while (fill(1) > 0 && spaceLength() == 0) {
+    whole = false;
+    consume(1);
+  }
+  if (!anyDigit || !whole) return {Status::NotANumber, 0};
   if (magnitude > INT32_MAGNITUDE - !negative) return {Status::OutOfRange, 0};
   recording_ = false;
   return {Status::Number, static_cast<std::int32_t>(negative ? -magnitude : magnitude)};
@@ -213,20 +233,15 @@ NumberReader::Result NumberReader::nextByCharacter() {
 
 void NumberReader::discardLine() {
   for (;;) {
-    if (fill(1) == 0) {
-      if (crPastEnd_) snippet_.truncated = true;
-      break;
-    }
-    const char* start = buffer_.data() + begin_;
-    const void* lf = std::memchr(start, LF, end_ - begin_);
-    if (lf == nullptr) {
-      consume(end_ - begin_);
-      continue;
-    }
-    consume(static_cast<std::size_t>(static_cast<const char*>(lf) - start));
-    if (recording_ && !snippet_.truncated && !crPastEnd_ && snippet_.size > 0 &&
-        snippet_.bytes[snippet_.size - 1] == CR)
-      --snippet_.size;
+    if (fill(1) == 0) break;
+    const char* const start = buffer_.data() + begin_;
+    const std::size_t size = end_ - begin_;
+    std::size_t n = 0;
+    while (n < size && start[n] != LF && start[n] != CR) ++n;
+    consume(n);
+    if (n == size) continue;
+    // The line's end goes, but not into the snippet. An LF after a CR is left to be skipped as white
+    // space, so that nothing waits for a byte that may never come.
     recording_ = false;
     consume(1);
     break;

@@ -1,7 +1,8 @@
 // NumberReader: takes decimal answers one at a time from an input stream.
 //
-// A number is optional white space, an optional sign and decimal digits; it ends before the first
-// character that cannot continue it, which stays for the next read. Each kind of character may come in
+// An answer is a word: a run of characters between white space or the ends of the input. It is a number
+// only if all of it is an optional sign and decimal digits; otherwise all of it is a bad answer, and a
+// UTF-8 byte order mark at the very start of the input is skipped. Each kind of character may come in
 // ASCII or full-width, typed in UTF-8 or code page 932, so an answer typed with a Japanese input method
 // reads as the number it shows:
 //   white space  ASCII space, \t \n \v \f \r, and U+3000 (UTF-8 E3 80 80, code page 932 81 40)
@@ -11,7 +12,7 @@
 #pragma once
 
 #include <array>
-#include <bit>  // countr_zero
+#include <bit>  // countr_zero, popcount
 #include <cstddef>
 #include <cstdint>  // SIZE_MAX
 #include <span>
@@ -35,7 +36,8 @@ class NumberReader {
     Number,      // value holds the number
     NotANumber,  // no digit followed the optional sign
     OutOfRange,  // the number lies outside the signed 32-bit range
-    End,         // the input ended (or could not be read) before anything but white space
+    End,         // the input ended before anything but white space
+    ReadFailed,  // the input could not be read; the source's failure() tells why
   };
   struct Result {
     Status status;
@@ -53,18 +55,21 @@ class NumberReader {
     return nextSlow();
   }
 
-  // Drops the rest of the current line, through its line feed or to the end of the input. After a
-  // failed next() this completes snippet() with the line's further bytes.
+  // Drops the rest of the current line, through its end (LF, CR LF or a lone CR) or to the end of the
+  // input. After a failed next() this completes snippet() with the line's further bytes.
   void discardLine();
 
-  // The bad answer of the last failed next(): its first bytes from where the number should have begun,
-  // up to the end of its line once discardLine() has run (a line's closing carriage return left out).
+  // The bad answer of the last failed next(): its first bytes from where its word begins, up to the
+  // end of its line once discardLine() has run (the line's end left out).
   const Snippet& snippet() const { return snippet_; }
+
+  // The line (counted from 1) on which the word of the last next() began.
+  std::size_t line() const { return wordLine_; }
 
  private:
   // The bytes from `base` on, classified: bit i of a mask stands for byte base + i. Only the first 63
-  // bytes are classified; bit 63 marks a byte of no class that is "high", so that an answer reaching it
-  // never ends inside the window. Built once for many answers, the masks let each answer find its start
+  // bytes are classified; bit 63 marks a byte that is neither white space nor a digit, so that an answer
+  // reaching it never ends inside the window. Built once for many answers, the masks let each answer find its start
   // and end with a few shifts and bit scans.
   struct Window {
     static constexpr std::size_t BYTES = 63;
@@ -78,10 +83,11 @@ class NumberReader {
     std::uint64_t nonDigits = 0;  // all but ASCII digits
     std::uint64_t numberStarts = 0;  // what may begin a number: ASCII digits, + and -
     std::uint64_t minus = 0;   // -
-    std::uint64_t high = 0;    // bytes above ASCII, which may begin a longer character
+    std::uint64_t lineEnds = 0;  // the bytes that end a line (see consume)
   };
 
-  // next() for the common case, a plain ASCII number followed by an ASCII byte, all inside the window.
+  // next() for the common case, a plain ASCII number followed by ASCII white space, all inside the
+  // window.
   // False, with nothing consumed, for anything else.
   MAILCODE_ALWAYS_INLINE bool nextQuick(Result& r);
 
@@ -113,8 +119,12 @@ class NumberReader {
   std::size_t begin_ = 0;  // unread bytes are buffer_[begin_, end_)
   std::size_t end_ = 0;
   bool ended_ = false;
+  bool failed_ = false;     // the read that ended the input failed
+  bool atStart_ = true;     // nothing has been read yet
   bool recording_ = false;  // consumed bytes go into snippet_
-  bool crPastEnd_ = false;  // a carriage return came just after a full snippet_
+  bool afterCr_ = false;    // the last byte consumed was a CR
+  std::size_t lines_ = 0;   // line ends consumed
+  std::size_t wordLine_ = 0;
   Window window_;
   Snippet snippet_;
 };
@@ -122,7 +132,6 @@ class NumberReader {
 namespace number_reader_detail {
 
 constexpr std::uint64_t bytesOf(unsigned char b) { return b * std::uint64_t{0x0101010101010101}; }
-constexpr std::uint64_t HIGH_BITS = bytesOf(0x80);
 
 // Magnitude of the lowest value of the signed 32-bit range; the highest is one less.
 inline constexpr std::int64_t INT32_MAGNITUDE = std::int64_t{1} << 31;
@@ -169,13 +178,17 @@ inline bool NumberReader::nextQuick(Result& r) {
   const auto end = static_cast<unsigned>(std::countr_zero(window_.nonDigits & (~std::uint64_t{1} << first)));
   const unsigned start = first + 1 - (static_cast<unsigned>(~window_.nonDigits >> first) & 1);
   const unsigned count = end - start;
-  // One to ten digits, as ten make every value of the range; and an ASCII byte after them, since a byte
-  // above ASCII may begin a full-width digit.
-  if (count - 1 >= 10 || ((window_.high >> end) & 1) != 0) return false;
+  // One to ten digits, as ten make every value of the range; and ASCII white space after them, since
+  // an answer is a whole word (byte 63 counts as none).
+  if (count - 1 >= 10 || ((window_.nonSpaces >> end) & 1) != 0) return false;
 
   std::int32_t value;
   const bool negative = ((window_.minus >> first) & 1) != 0;
   if (!digitsValue(buffer_.data() + window_.base + start, count, negative, value)) return false;
+  // The white space skipped may end lines; the number itself ends none, and neither ends in a CR.
+  lines_ += static_cast<std::size_t>(std::popcount(window_.lineEnds & ((std::uint64_t{1} << first) - 1) & (~std::uint64_t{0} << pos)));
+  wordLine_ = lines_ + 1;
+  afterCr_ = false;
   begin_ = window_.base + end;
   r = {Status::Number, value};
   return true;

@@ -81,8 +81,8 @@ TEST(Decode, MessagesFollowTheOutputBeforeThem) {
   DecodeOptions options;
   options.errorEncoding = Encoding::Utf8;
   EXPECT_EQ(runDecode({}, source, log.out, log.err, options), 1);
-  EXPECT_EQ(log.text, kFields1 + "[2行目: 1文字目がコードの文字ではありません:「not a code」\n]" + kFields2 +
-                          "[4行目: コードは17文字ですが、1文字あります:「0」\n]");
+  EXPECT_EQ(log.text, kFields1 + "[mailcode-decode: 2行目: 1文字目がコードの文字ではありません:「not a code」\n]" +
+                          kFields2 + "[mailcode-decode: 4行目: コードは17文字ですが、1文字あります:「0」\n]");
 }
 
 TEST(Decode, EmptyInputIsNoError) {
@@ -132,26 +132,87 @@ TEST(Decode, BadLinesAreReportedAndTheRestDecoded) {
   std::vector<std::string> got;
   while (std::getline(lines, line)) got.push_back(line);
   ASSERT_EQ(got.size(), 6u) << o.err;
-  EXPECT_EQ(got[0].substr(0, got[0].find(":「")), "3行目: コードは17文字ですが、16文字あります");
-  EXPECT_EQ(got[1].substr(0, got[1].find(":「")), "4行目: 3文字目がコードの文字ではありません");
-  EXPECT_EQ(got[2].substr(0, got[2].find(":「")), "5行目: チェックサムが合いません");
-  EXPECT_EQ(got[3].substr(0, got[3].find(":「")), "6行目: メールのコードとしてありえない内容です");
-  EXPECT_EQ(got[4].substr(0, got[4].find(":「")), "7行目: コードは17文字ですが、34文字あります");
-  EXPECT_EQ(got[5].substr(0, got[5].find(":「")), "8行目: エンコーダが書かない内容です(依頼主)");
-  // The input is shown escaped, cut after 40 bytes.
-  EXPECT_EQ(got[0], "3行目: コードは17文字ですが、16文字あります:「" + esc1 +
-                        "\\xE3\\x80\\x80\\xEF\\xBC\\x90\\xEF\\xBC\\x83\\xE3\\x81\\xBB\\xE2\\x99\\x80\\xEF\\xBC\\x97"
-                        "\\xEF\\xBC\\x96\\xEF\\xBC\\x81\\xE3...」");
+  EXPECT_EQ(got[0].substr(0, got[0].find(":「")), "mailcode-decode: 3行目: コードは17文字ですが、16文字あります");
+  EXPECT_EQ(got[1].substr(0, got[1].find(":「")), "mailcode-decode: 4行目: 3文字目がコードの文字ではありません");
+  EXPECT_EQ(got[2].substr(0, got[2].find(":「")), "mailcode-decode: 5行目: チェックサムが合いません");
+  EXPECT_EQ(got[3].substr(0, got[3].find(":「")), "mailcode-decode: 6行目: メールのコードとしてありえない内容です");
+  EXPECT_EQ(got[4].substr(0, got[4].find(":「")), "mailcode-decode: 7行目: コードは17文字ですが、34文字あります");
+  EXPECT_EQ(got[5].substr(0, got[5].find(":「")), "mailcode-decode: 8行目: エンコーダが書かない内容です(依頼主)");
+  // The input is shown as it is into a UTF-8 stream, cut after 40 bytes but never inside a character.
+  EXPECT_EQ(got[0], "mailcode-decode: 3行目: コードは17文字ですが、16文字あります:「０＠Ｆ０け　０＃ほ♀７６！...」");
 }
 
 TEST(Decode, MessagesShowTheInputSafelyInTheErrorStreamsEncoding) {
   const std::string input = "AB\x1B[31mC\x07\r\n";
-  const std::string expected = "1行目: 3文字目がコードの文字ではありません:「AB\\x1B[31mC\\x07」\n";
+  const std::string expected = "mailcode-decode: 1行目: 3文字目がコードの文字ではありません:「AB\\x1B[31mC\\x07」\n";
   const Outcome utf8 = decodeLines(input, Encoding::Utf8);
   const Outcome cp932 = decodeLines(input, Encoding::Cp932);  // converted back for the comparison
   EXPECT_EQ(utf8.err, expected);
   EXPECT_EQ(cp932.err, expected);
   EXPECT_EQ(utf8.status, 1);
+
+  // A code typed in UTF-8 shows as text on a UTF-8 stream, and escaped on a code page 932 one.
+  const Outcome typed = decodeLines("０＠Ｆ\n", Encoding::Utf8);
+  EXPECT_EQ(typed.err, "mailcode-decode: 1行目: コードは17文字ですが、3文字あります:「０＠Ｆ」\n");
+  const Outcome typedCp932 = decodeLines("０＠Ｆ\n", Encoding::Cp932);
+  EXPECT_EQ(typedCp932.err, "mailcode-decode: 1行目: コードは17文字ですが、3文字あります:"
+                            "「\\xEF\\xBC\\x90\\xEF\\xBC\\xA0\\xEF\\xBC\\xA6」\n");
+}
+
+// Lines end at LF, CR LF or a lone CR, and a byte order mark before the first line is skipped.
+TEST(Decode, LineEndsAndAByteOrderMark) {
+  for (std::size_t chunk : {std::size_t{1}, std::size_t{1} << 20}) {
+    const Outcome o = decodeLines("\xEF\xBB\xBF" + kCode1 + "\r" + kCode2 + "\r\n\r\nx\n" + kCode3, Encoding::Utf8, chunk);
+    EXPECT_EQ(o.out, kFields1 + kFields2 + kFields3) << chunk;
+    EXPECT_EQ(o.err, "mailcode-decode: 4行目: 1文字目がコードの文字ではありません:「x」\n") << chunk;
+    EXPECT_EQ(o.status, 1);
+  }
+  // Anywhere else the mark is no code character.
+  const Outcome later = decodeLines(kCode1 + "\n\xEF\xBB\xBF" + kCode2, Encoding::Utf8);
+  EXPECT_EQ(later.out, kFields1);
+  EXPECT_EQ(later.status, 1);
+}
+
+TEST(Decode, AnyAcceptsWhatNoEncoderWrites) {
+  MailRecord r;  // "take me to" with a client that is not the target
+  r.setField(field::purpose, 2);
+  r.setField(field::target, 150);
+  r.encode();
+  r.setField(field::client, 22);
+  r.updateChecksum();
+  std::string code;
+  for (int j = 0; j < CODE_GROUPS; ++j)
+    code += CodeAlphabetUtf8.substr(static_cast<std::size_t>(r.getField(7 * GroupOrder[j], 7)) * 3, 3);
+  EXPECT_EQ(decodeLines(code).status, 1);
+  StringSource source(code);
+  StringSink out, err;
+  DecodeOptions options;
+  options.rule = CodeRule::Any;
+  EXPECT_EQ(runDecode({}, source, out, err, options), 0);
+  EXPECT_EQ(out.text.substr(0, out.text.find(" searchItem")), "purpose=2 dungeon=0 floor=0 rescueText=0 mailId=0 client=22 target=150");
+}
+
+TEST(Decode, AReadThatFailsIsReported) {
+  class FailingSource final : public InputSource {
+   public:
+    explicit FailingSource(std::string first) : first_(std::move(first)) {}
+    std::ptrdiff_t read(char* buffer, std::size_t size) override {
+      if (first_.empty()) return -1;
+      const std::size_t n = first_.copy(buffer, size);
+      first_.erase(0, n);
+      return static_cast<std::ptrdiff_t>(n);
+    }
+    std::string_view failure() const override { return "Is a directory"; }
+
+   private:
+    std::string first_;
+  } source(kCode1 + "\n");
+  StringSink out, err;
+  DecodeOptions options;
+  options.errorEncoding = Encoding::Utf8;
+  EXPECT_EQ(runDecode({}, source, out, err, options), 1);
+  EXPECT_EQ(out.text, kFields1);
+  EXPECT_EQ(err.text, "mailcode-decode: 入力を読めませんでした: Is a directory\n");
 }
 
 TEST(Decode, OverlongLineIsReportedWithoutBeingHeld) {
@@ -160,7 +221,8 @@ TEST(Decode, OverlongLineIsReportedWithoutBeingHeld) {
   EXPECT_EQ(o.status, 1);
   EXPECT_EQ(o.out, kFields1);
   const std::string shown(Snippet::CAPACITY, 'A');
-  EXPECT_EQ(o.err, "1行目: 行が長すぎます:「" + shown + "...」\n3行目: 行が長すぎます:「" + shown + "...」\n");
+  EXPECT_EQ(o.err, "mailcode-decode: 1行目: 行が長すぎます:「" + shown + "...」\nmailcode-decode: 3行目: 行が長すぎます:「" +
+                       shown + "...」\n");
 }
 
 TEST(Decode, ArgumentsAreCodesNumberedByPosition) {
@@ -168,8 +230,8 @@ TEST(Decode, ArgumentsAreCodesNumberedByPosition) {
   EXPECT_EQ(o.status, 1);
   EXPECT_EQ(o.out, kFields3 + kFields4);
   EXPECT_EQ(o.err,
-            "2番目の引数: コードは17文字ですが、0文字あります:「」\n"
-            "4番目の引数: 3文字目がコードの文字ではありません:「0@f0」\n");
+            "mailcode-decode: 2番目の引数: コードは17文字ですが、0文字あります:「」\n"
+            "mailcode-decode: 4番目の引数: 3文字目がコードの文字ではありません:「0@f0」\n");
 
   const Outcome good = decodeArguments({kCode1, "０＠Ｆ０け０＃ほ♀７６！＞０＊ＫＰ"});
   EXPECT_EQ(good.status, 0);
@@ -183,7 +245,7 @@ TEST(Decode, FailedWriteGivesStatusOne) {
     StringSink out(0);
     StringSink err;
     EXPECT_EQ(runDecode({}, source, out, err), 1);
-    EXPECT_EQ(fromCp932(err.text), "出力を書き込めませんでした\n") << chunk;
+    EXPECT_EQ(fromCp932(err.text), "mailcode-decode: 出力を書き込めませんでした: No space left on device\n") << chunk;
   }
 }
 
@@ -210,6 +272,7 @@ TEST(Decode, EveryCodeTheDialoguePrintsDecodes) {
   StringSource dialogueIn(answers);
   StringSink dialogueOut;
   StringSink dialogueErr;
+  // Values outside their fields get warnings, which change nothing.
   ASSERT_EQ(runDialogue(dialogueIn, dialogueOut, dialogueErr), 0) << dialogueErr.text;
 
   // A code line is the one line of 38 bytes whose sixth character is the separator.

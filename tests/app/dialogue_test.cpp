@@ -33,12 +33,21 @@ const std::string kRewardType =
     "お礼の種類入力して下さい(0:ポケ、1:ポケ他、2:アイテム、3:アイテム他、9:ともだちエリア等)\n";
 const std::string kRewardItem = "お礼アイテムを入力して下さい(ポケの場合無効)\n";
 const std::string kGoOn = "続ける？(0で終了)\n";
-const std::string kEndedEarly = "メールが完成する前に入力が終わりました\n";
-const std::string kWriteFailed = "出力を書き込めませんでした\n";
+const std::string kEndedEarly = "mailcode: メールが完成する前に入力が終わりました\n";
 
-std::string notANumber(const std::string& shown) { return "入力が数値ではありません:「" + shown + "」\n"; }
-std::string outOfRange(const std::string& shown) {
-  return "入力が範囲外です(-2147483648～2147483647):「" + shown + "」\n";
+// The messages about a bad answer on input line `line` to the question named `label`.
+std::string notANumber(int line, const std::string& label, const std::string& shown) {
+  return "mailcode: " + std::to_string(line) + "行目: " + label + ": 入力が数値ではありません:「" + shown + "」\n";
+}
+std::string outOfRange(int line, const std::string& label, const std::string& shown) {
+  return "mailcode: " + std::to_string(line) + "行目: " + label + ": 入力が範囲外です(-2147483648～2147483647):「" +
+         shown + "」\n";
+}
+// The warning about a value that its field (`bits` wide) cannot hold.
+std::string notInField(int line, const std::string& label, long long value, int bits) {
+  const long long most = (1LL << bits) - 1;
+  return "mailcode: " + std::to_string(line) + "行目: " + label + ": " + std::to_string(value) + " は 0～" +
+         std::to_string(most) + " に入らないため " + std::to_string(value & most) + " を書きます\n";
 }
 
 struct Outcome {
@@ -168,23 +177,33 @@ TEST(Dialogue, BadAnswersAreReportedAndAskedAgainKeepingTheMail) {
     std::string err;
   };
   const std::string rest = kNoTargetMail + kFirstCode + kGoOn;
+  const std::string toMailId = kPurpose + kDungeon + kFloor + kRescue + kMailId;
   static const Case kCases[] = {
       {"bad purpose: the whole menu again", "help\n0 5 3 10 1234 25 2 100 0", kPurpose + kPurpose + rest,
-       notANumber("help")},
+       notANumber(1, "目的", "help")},
       {"bad floor: the rest of its line is dropped", "0 5 x 7 7\n3 10 1234 25 2 100 0",
        kPurpose + kDungeon + kFloor + kFloor + kRescue + kMailId + kClient + kRewardType + kRewardItem + kFirstCode + kGoOn,
-       notANumber("x 7 7")},
+       notANumber(1, "階層", "x 7 7")},
       {"number too large", "0 5 3 10 99999999999\n1234 25 2 100 0",
-       kPurpose + kDungeon + kFloor + kRescue + kMailId + kMailId + kClient + kRewardType + kRewardItem + kFirstCode + kGoOn,
-       outOfRange("99999999999")},
-      {"letters after a number answer the next question", "0 5 3 10 1234 25 2 100abc\n0",
-       kPurpose + rest + kGoOn, notANumber("abc")},
-      {"escape sequence shown escaped", "0 5 3 10 1234 25 2 100 \x1b]0;owned\x07\n0",
-       kPurpose + rest + kGoOn, notANumber("\\x1B]0;owned\\x07")},
+       toMailId + kMailId + kClient + kRewardType + kRewardItem + kFirstCode + kGoOn,
+       outOfRange(1, "メールの識別ID", "99999999999")},
+      {"a word only partly a number is bad as a whole", "0 5 3 10 1234 25 2 100abc\n100 0",
+       kPurpose + kNoTargetMail + kRewardItem + kFirstCode + kGoOn, notANumber(1, "お礼アイテム", "100abc")},
+      {"a typo for 10", "0 5 3\n1o\n10 1234 25 2 100 0", kPurpose + kDungeon + kFloor + kRescue + kRescue + kMailId +
+       kClient + kRewardType + kRewardItem + kFirstCode + kGoOn, notANumber(2, "救助の文面", "1o")},
+      {"CR line ends: only the bad answer's line goes", "0 5 x\r3 10 1234 25 2 100 0",
+       kPurpose + kDungeon + kFloor + kFloor + kRescue + kMailId + kClient + kRewardType + kRewardItem + kFirstCode + kGoOn,
+       notANumber(1, "階層", "x")},
+      {"the go-on question", "0 5 3 10 1234 25 2 100 yes\n0", kPurpose + rest + kGoOn,
+       notANumber(1, "続ける？", "yes")},
+      {"escape sequence shown escaped", "0 5 3 10 1234 25 2 100\n\x1b]0;owned\x07\n0",
+       kPurpose + rest + kGoOn, notANumber(2, "続ける？", "\\x1B]0;owned\\x07")},
+      {"a typed backslash is doubled", "0 5 3 10 1234 25 2 100\n\\x1B\n0",
+       kPurpose + rest + kGoOn, notANumber(2, "続ける？", "\\\\x1B")},
   };
   for (const Case& c : kCases) {
     const Outcome r = run(c.input);
-    EXPECT_EQ(r.status, 0) << c.name;
+    EXPECT_EQ(r.status, 1) << c.name << ": a rejected answer";
     EXPECT_EQ(r.out, kBanner + c.out) << c.name;
     EXPECT_EQ(r.err, c.err) << c.name;
   }
@@ -195,9 +214,9 @@ TEST(Dialogue, BadAnswersAreReportedAndAskedAgainKeepingTheMail) {
 // questions already buffered.
 TEST(Dialogue, MessagesFollowTheOutputBeforeThem) {
   const std::string input = "x\n0 5 3 10 1234 25 2 100 1\n4 1 99999999999\n";
-  const std::string expected = kBanner + kPurpose + "[" + notANumber("x") + "]" + kPurpose + kNoTargetMail + kFirstCode +
-                               kGoOn + kPurpose + kDungeon + kFloor + "[" + outOfRange("99999999999") + "]" + kFloor +
-                               "[" + kEndedEarly + "]";
+  const std::string expected = kBanner + kPurpose + "[" + notANumber(1, "目的", "x") + "]" + kPurpose +
+                               kNoTargetMail + kFirstCode + kGoOn + kPurpose + kDungeon + kFloor + "[" +
+                               outOfRange(3, "階層", "99999999999") + "]" + kFloor + "[" + kEndedEarly + "]";
   for (bool mayWait : {true, false})
     for (bool later : {false, true}) {
       SharedLog log;
@@ -226,9 +245,10 @@ TEST(Dialogue, EndOfInput) {
       {"at the next mail's first question", "0 5 3 10 1234 25 2 100 1\n", 0, firstPass + kPurpose, ""},
       {"in the middle of a mail", "0 5 3", 1, kPurpose + kDungeon + kFloor + kRescue, kEndedEarly},
       {"before the reward item", "0 5 3 10 1234 25 2", 1, kPurpose + kNoTargetMail, kEndedEarly},
-      {"after a bad first answer", "what", 0, kPurpose + kPurpose, notANumber("what")},
+      {"after a bad first answer", "what", 1, kPurpose + kPurpose, notANumber(1, "目的", "what")},
       {"after a bad answer mid-mail", "0 5 3 -", 1, kPurpose + kDungeon + kFloor + kRescue + kRescue,
-       notANumber("-") + kEndedEarly},
+       notANumber(1, "救助の文面", "-") + kEndedEarly},
+      {"a byte order mark first, as some editors save", "\xEF\xBB\xBF" "0 5 3 10 1234 25 2 100 0", 0, firstPass, ""},
   };
   for (const Case& c : kCases) {
     const Outcome r = run(c.input);
@@ -243,9 +263,9 @@ TEST(Dialogue, MessagesFollowTheErrorStreamsEncoding) {
   utf8.encoding = Encoding::Utf8;
   const Outcome r = run("x\n", utf8);
   EXPECT_EQ(r.rawOut, kBanner + kPurpose + kPurpose);
-  EXPECT_EQ(r.err, notANumber("x"));
+  EXPECT_EQ(r.err, notANumber(1, "目的", "x"));
   const Outcome cp = run("x\n");
-  EXPECT_EQ(toCp932(cp.err), toCp932(notANumber("x")));
+  EXPECT_EQ(toCp932(cp.err), toCp932(notANumber(1, "目的", "x")));
 }
 
 TEST(Dialogue, FailedWriteEndsTheRunWithAMessage) {
@@ -256,7 +276,7 @@ TEST(Dialogue, FailedWriteEndsTheRunWithAMessage) {
   DialogueOptions options;
   options.outputBuffer = ob;
   EXPECT_EQ(runDialogue(source, out, err, options), 1);
-  EXPECT_EQ(fromCp932(err.text), kWriteFailed);
+  EXPECT_EQ(fromCp932(err.text), "mailcode: 出力を書き込めませんでした: No space left on device\n");
   EXPECT_LT(source.consumed(), 30u) << "the run stops soon after the failure instead of answering every question";
 }
 
@@ -312,7 +332,7 @@ TEST(Dialogue, BadAnswerIsReportedBeforeTheDialogueWaits) {
     std::size_t next = 0;
     std::vector<std::size_t> errorsBeforeRead;
   } source(lines, err);
-  EXPECT_EQ(runDialogue(source, out, err), 0);
+  EXPECT_EQ(runDialogue(source, out, err), 1);
   ASSERT_EQ(source.errorsBeforeRead.size(), lines.size() + 1);
   for (std::size_t i = 0; i < source.errorsBeforeRead.size(); ++i)
     EXPECT_EQ(source.errorsBeforeRead[i], i) << "read " << i;
@@ -323,11 +343,17 @@ TEST(Dialogue, BadAnswerIsReportedBeforeTheDialogueWaits) {
 struct SessionModel {
   std::string input;
   std::string out = kBanner;
+  std::string err;
   MailRecord record;
+  int line = 1;
 
-  void answer(std::int32_t v) { input += std::to_string(v) + (v % 3 ? " " : "\n"); }
-  void ask(const std::string& question, Field f, std::int32_t v) {
+  void answer(std::int32_t v) {
+    input += std::to_string(v) + (v % 3 ? " " : "\n");
+    if (v % 3 == 0) ++line;
+  }
+  void ask(const std::string& question, const std::string& label, Field f, std::int32_t v) {
     out += question;
+    if (v < 0 || v >= (1LL << f.width)) err += notInField(line, label, v, f.width);
     answer(v);
     record.setField(f, v);
   }
@@ -348,17 +374,17 @@ TEST(Dialogue, RandomSessionsMatchAModelInEveryBufferShape) {
     const int passes = 1 + static_cast<int>(rng() % 60);
     for (int pass = 0; pass < passes; ++pass) {
       const std::int32_t purpose = rng() % 5 ? static_cast<std::int32_t>(rng() % 5) : number();
-      m.ask(kPurpose, field::purpose, purpose);
+      m.ask(kPurpose, "目的", field::purpose, purpose);
       m.record.setField(field::zero15, 0);
-      m.ask(kDungeon, field::dungeon, number());
-      m.ask(kFloor, field::floor, number());
-      m.ask(kRescue, field::rescueText, number());
-      m.ask(kMailId, field::mailId, number());
-      m.ask(kClient, field::client, number());
-      if (purpose == 2 || purpose == 3) m.ask(kTarget, field::target, number());
-      if (purpose > 2) m.ask(kSearch, field::searchItem, number());
-      m.ask(kRewardType, field::rewardType, number());
-      m.ask(kRewardItem, field::rewardItem, number());
+      m.ask(kDungeon, "ダンジョン番号", field::dungeon, number());
+      m.ask(kFloor, "階層", field::floor, number());
+      m.ask(kRescue, "救助の文面", field::rescueText, number());
+      m.ask(kMailId, "メールの識別ID", field::mailId, number());
+      m.ask(kClient, "依頼主", field::client, number());
+      if (purpose == 2 || purpose == 3) m.ask(kTarget, "対象ポケモン", field::target, number());
+      if (purpose > 2) m.ask(kSearch, "捜索するアイテム", field::searchItem, number());
+      m.ask(kRewardType, "お礼の種類", field::rewardType, number());
+      m.ask(kRewardItem, "お礼アイテム", field::rewardItem, number());
       const CodeText& code = m.record.encode();
       m.out += fromCp932(std::string(code.data(), CODE_TEXT_BYTES)) + "\n" + kGoOn;
       m.answer(pass + 1 == passes ? 0 : (number() | 1));
@@ -375,7 +401,7 @@ TEST(Dialogue, RandomSessionsMatchAModelInEveryBufferShape) {
       ASSERT_EQ(r.status, 0) << "session " << session;
       ASSERT_EQ(r.out, m.out) << "session " << session << ", buffers " << s.inputBuffer << "/" << s.outputBuffer
                               << (s.later ? ", writing later" : "");
-      ASSERT_EQ(r.err, "");
+      ASSERT_EQ(r.err, m.err) << "session " << session;
     }
   }
 }
@@ -416,12 +442,12 @@ TEST(Dialogue, InputThatNeverWaitsGetsOnlyWholeBuffers) {
   options.inputBuffer = in;
   options.outputBuffer = ob;
   options.inputMayWait = false;
-  ASSERT_EQ(runDialogue(source, out, err, options), 0);
+  ASSERT_EQ(runDialogue(source, out, err, options), 1);
 
   const Outcome flushing = run(input, {64, 1000, 100});
   EXPECT_EQ(out.text, flushing.rawOut);
   EXPECT_EQ(fromCp932(err.text), flushing.err);
-  EXPECT_EQ(flushing.err, notANumber("x"));
+  EXPECT_EQ(flushing.err, notANumber(301, "続ける？", "x"));
   EXPECT_GT(source.reads(), 100u);
   ASSERT_GT(writes.size(), 100u);
   // Whole buffers, but for the flush before the message and the last write.

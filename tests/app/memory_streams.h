@@ -40,6 +40,7 @@ class StringSink final : public OutputSink {
     return true;
   }
   std::size_t writes() const { return writes_; }
+  std::string_view failure() const override { return "No space left on device"; }
 
   std::string text;
 

@@ -208,14 +208,14 @@ struct Case {
   std::size_t chunk;      // bytes per read
   std::size_t outLimit;   // output bytes before writes fail
   bool endMidMail;
-  int expectedStatus;
+  int expectedStatus;     // 1 for all: every session has bad answers
 };
 
 TEST(NoAllocation, WholeSessions) {
   constexpr std::size_t kUnlimited = 1 << 30;
   static const Case kCases[] = {
-      {"code page 932, one read", Encoding::Cp932, kUnlimited, kUnlimited, false, 0},
-      {"UTF-8, short reads", Encoding::Utf8, 7, kUnlimited, false, 0},
+      {"code page 932, one read", Encoding::Cp932, kUnlimited, kUnlimited, false, 1},
+      {"UTF-8, short reads", Encoding::Utf8, 7, kUnlimited, false, 1},
       {"input ends inside a mail", Encoding::Cp932, 4096, kUnlimited, true, 1},
       {"output fails", Encoding::Utf8, kUnlimited, 100000, false, 1},
   };

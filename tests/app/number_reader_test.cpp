@@ -27,17 +27,20 @@ std::string escaped(const std::string& bytes) {
 
 // Reads numbers with `reader` until the end of its input, dropping the rest of the line after each bad
 // answer as the dialogue does, and appends a description of each result to `out`: "12", "NaN(abc)",
-// "Range(9999999999)", "End".
-std::string traceRest(NumberReader& reader, std::string out) {
+// "Range(9999999999)", "End"; with `lines`, each answer's line after it: "12@3".
+std::string traceRest(NumberReader& reader, std::string out, bool lines = false) {
   for (int guard = 0; guard < 1000; ++guard) {
     const NumberReader::Result r = reader.next();
     if (!out.empty()) out += ' ';
+    const std::string at = lines ? "@" + std::to_string(reader.line()) : "";
     switch (r.status) {
       case NumberReader::Status::Number:
-        out += std::to_string(r.value);
+        out += std::to_string(r.value) + at;
         continue;
       case NumberReader::Status::End:
         return out + "End";
+      case NumberReader::Status::ReadFailed:
+        return out + "Failed";
       case NumberReader::Status::NotANumber:
         out += "NaN(";
         break;
@@ -48,17 +51,17 @@ std::string traceRest(NumberReader& reader, std::string out) {
     reader.discardLine();
     const Snippet& snippet = reader.snippet();
     out += escaped(std::string(reinterpret_cast<const char*>(snippet.bytes.data()), snippet.size)) +
-           (snippet.truncated ? "..." : "") + ")";
+           (snippet.truncated ? "..." : "") + ")" + at;
   }
   return out + " (no end)";
 }
 
 // The whole input described as traceRest() describes it.
-std::string trace(const std::string& input, std::size_t bufferSize, std::size_t chunk) {
+std::string trace(const std::string& input, std::size_t bufferSize, std::size_t chunk, bool lines = false) {
   StringSource source(input, chunk);
   std::vector<char> buffer(bufferSize);
   NumberReader reader(source, buffer);
-  return traceRest(reader, "");
+  return traceRest(reader, "", lines);
 }
 
 TEST(NumberReader, ReadsAsTraced) {
@@ -73,7 +76,7 @@ TEST(NumberReader, ReadsAsTraced) {
       {"several to a line", "0 5 3\n10", "0 5 3 10 End"},
       {"every ASCII space", " \t\n\v\f\r42", "42 End"},
       {"signs", "-7 +8 -0", "-7 8 0 End"},
-      {"number ends before the next sign", "5-3", "5 -3 End"},
+      {"number then ideographic space", "7\xE3\x80\x80" "8", "7 8 End"},
       {"leading zeros", "000000000000000000000000000000000001", "1 End"},
       {"number at the very end", "12", "12 End"},
       {"empty input", "", "End"},
@@ -94,7 +97,15 @@ TEST(NumberReader, ReadsAsTraced) {
       {"cp932 signs", "\x81\x7C\x82\x53 \x81\x7B\x82\x4F", "-4 0 End"},
       {"cp932 ideographic space", "1\x81\x40" "2", "1 2 End"},
       // not numbers
-      {"letters after a number stay", "12abc\n5", "12 NaN(abc) 5 End"},
+      // not numbers: a word is bad as a whole
+      {"letters after a number", "12abc\n5", "NaN(12abc) 5 End"},
+      {"a sign inside a word", "5-3 4\n6", "NaN(5-3 4) 6 End"},
+      {"decimal point", "2.5\n1", "NaN(2.5) 1 End"},
+      {"thousands separator", "1,000\n1", "NaN(1,000) 1 End"},
+      {"hexadecimal", "0x10\n1", "NaN(0x10) 1 End"},
+      {"a typo for 10", "1o\n1", "NaN(1o) 1 End"},
+      {"full-width digit then kana", "２あ\n1", "NaN(\\xEF\\xBC\\x92\\xE3\\x81\\x82) 1 End"},
+      {"out of range and more", "99999999999x\n1", "NaN(99999999999x) 1 End"},
       {"sign alone at the end", "-", "NaN(-) End"},
       {"sign then space", "- 5\n6", "NaN(- 5) 6 End"},
       {"sign then line end", "+\n5", "NaN(+) 5 End"},
@@ -110,12 +121,17 @@ TEST(NumberReader, ReadsAsTraced) {
       {"exactly forty bytes", std::string(40, 'y') + "\n", "NaN(" + std::string(40, 'y') + ") End"},
       {"forty bytes and the line's carriage return", std::string(40, 'y') + "\r\n7",
        "NaN(" + std::string(40, 'y') + ") 7 End"},
-      {"a carriage return shown, then the line's own", std::string(39, 'y') + "\r\r\n7",
-       "NaN(" + std::string(39, 'y') + "\\x0D) 7 End"},
+      // line ends: LF, CR LF and a lone CR
+      {"a lone carriage return ends the line", "x 5\r6", "NaN(x 5) 6 End"},
       {"forty bytes and a carriage return, then more", std::string(40, 'y') + "\rz\n7",
-       "NaN(" + std::string(40, 'y') + "...) 7 End"},
+       "NaN(" + std::string(40, 'y') + ") NaN(z) 7 End"},
       {"forty bytes and a carriage return at the end", std::string(40, 'y') + "\r",
-       "NaN(" + std::string(40, 'y') + "...) End"},
+       "NaN(" + std::string(40, 'y') + ") End"},
+      // a byte order mark: skipped at the very start only
+      {"byte order mark first", "\xEF\xBB\xBF" "12 3", "12 3 End"},
+      {"byte order mark alone", "\xEF\xBB\xBF", "End"},
+      {"byte order mark later", "1 \xEF\xBB\xBF" "2", "1 NaN(\\xEF\\xBB\\xBF2) End"},
+      {"cut byte order mark", "\xEF\xBB" "5", "NaN(\\xEF\\xBB5) End"},
   };
   // The smallest buffer and one-byte reads split every multi-byte character across refills.
   struct Shape {
@@ -146,8 +162,8 @@ TEST(NumberReader, ReadsAWordAtATimeAsByCharacter) {
     for (const std::string& number : numbers)
       for (const std::string& end : ends) {
         const std::string input = "1" + lead + number + end + std::string(30, ' ') + "5\n";
-        const std::string expected = trace(input, 3, 1);
-        ASSERT_EQ(trace(input, 65536, 1 << 20), expected) << "input \"" << escaped(input) << "\"";
+        const std::string expected = trace(input, 3, 1, true);
+        ASSERT_EQ(trace(input, 65536, 1 << 20, true), expected) << "input \"" << escaped(input) << "\"";
       }
 }
 
@@ -156,7 +172,7 @@ TEST(NumberReader, ReadsAcrossItsBlocksAsByCharacter) {
   // starts or ends near the edge of a block, or crosses it, must read as it does a character at a time.
   // The first answer opens a block at the start of the input; the run of spaces moves the second one
   // along it, so that each of its bytes in turn falls on the edge.
-  const std::string leads[] = {"", " ", "\r\n", "\x81\x40", "!", "\xa0"};
+  const std::string leads[] = {"", " ", "\r\n", "\r", "\n\r", "\x81\x40", "!", "\xa0"};
   const std::string numbers[] = {"0",          "-7",         "+7",          "-",          "12",
                                  "12345678",   "123456789",  "1234567890",  "2147483647", "2147483648",
                                  "-2147483648", "-2147483649", "00000000001", "\x82\x4f",   "1\x82\x50"};
@@ -166,9 +182,51 @@ TEST(NumberReader, ReadsAcrossItsBlocksAsByCharacter) {
       for (const std::string& number : numbers)
         for (const std::string& end : ends) {
           const std::string input = "1" + std::string(shift, ' ') + lead + number + end + std::string(80, ' ') + "5\n";
-          const std::string expected = trace(input, 3, 1);
-          ASSERT_EQ(trace(input, 65536, 1 << 20), expected) << "input \"" << escaped(input) << "\"";
+          const std::string expected = trace(input, 3, 1, true);
+          ASSERT_EQ(trace(input, 65536, 1 << 20, true), expected) << "input \"" << escaped(input) << "\"";
         }
+}
+
+TEST(NumberReader, CountsLines) {
+  struct Case {
+    const char* name;
+    std::string input;
+    std::string expected;
+  };
+  const std::string wide(70, ' ');  // moves answers across the edges of the classified blocks
+  static const Case kCases[] = {
+      {"each kind of line end", "1\n2\r\n3\r4\n\n5", "1@1 2@2 3@3 4@4 5@6 End"},
+      {"line ends before the first answer", "\r\n\r\n7", "7@3 End"},
+      {"a bad answer's line, and the lines after it", "1\nx y\r\n3\r\r4", "1@1 NaN(x y)@2 3@3 4@5 End"},
+      {"several answers to a line", "1 2\n3 4", "1@1 2@1 3@2 4@2 End"},
+      {"far apart", "1" + wide + "\r\n" + wide + "2\r" + wide + "\n3" + wide + "\n\r\n4",
+       "1@1 2@2 3@4 4@6 End"},
+  };
+  static const std::size_t kBuffers[] = {3, 7, 65536};
+  for (const Case& c : kCases)
+    for (std::size_t buffer : kBuffers)
+      for (std::size_t chunk : {std::size_t{1}, std::size_t{1} << 20})
+        EXPECT_EQ(trace(c.input, buffer, chunk, true), c.expected) << c.name << " (buffer " << buffer << ")";
+}
+
+TEST(NumberReader, ReportsAFailedRead) {
+  class FailingSource final : public InputSource {
+   public:
+    std::ptrdiff_t read(char* buffer, std::size_t size) override {
+      if (done_) return -1;
+      done_ = true;
+      const std::string_view first = "12 x";
+      const std::size_t n = std::min(size, first.size());
+      first.copy(buffer, n);
+      return static_cast<std::ptrdiff_t>(n);
+    }
+
+   private:
+    bool done_ = false;
+  } source;
+  std::vector<char> buffer(64);
+  NumberReader reader(source, buffer);
+  EXPECT_EQ(traceRest(reader, ""), "12 NaN(x) Failed");
 }
 
 TEST(NumberReader, ReadsNoFurtherThanItMust) {

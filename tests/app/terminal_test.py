@@ -44,9 +44,15 @@ REWARD_TYPE = "お礼の種類入力して下さい(0:ポケ、1:ポケ他、2:�
 REWARD_ITEM = "お礼アイテムを入力して下さい(ポケの場合無効)\n"
 GO_ON = "続ける？(0で終了)\n"
 
-NOT_A_NUMBER = "入力が数値ではありません:「{}」\n"
-OUT_OF_RANGE = "入力が範囲外です(-2147483648～2147483647):「{}」\n"
-INPUT_ENDED = "メールが完成する前に入力が終わりました\n"
+INPUT_ENDED = "mailcode: メールが完成する前に入力が終わりました\n"
+
+
+def not_a_number(line, label, shown):
+    return f"mailcode: {line}行目: {label}: 入力が数値ではありません:「{shown}」\n"
+
+
+def out_of_range(line, label, shown):
+    return f"mailcode: {line}行目: {label}: 入力が範囲外です(-2147483648～2147483647):「{shown}」\n"
 
 # Events of a session: ("out", text) and ("err", text) must arrive next on standard output or error;
 # ("in", answer) is typed once everything before it has arrived. A str answer is typed in the
@@ -68,18 +74,17 @@ def question(text, reply):
 
 
 # Purpose 0, dungeon 5, floor 3, rescue text 10, mail ID 1234, client 25, reward type 2, reward item 100,
-# with three bad answers on the way: control bytes and a multi-byte character, a long line that opens a
-# terminal title sequence, and a number beyond 32 bits. Each is reported, escaped, and asked again; the
-# answers before it stay.
+# with three bad answers on the way: control bytes, a long line that opens a terminal title sequence,
+# and a number beyond 32 bits. Each is reported, escaped, and asked again; the answers before it stay.
 FIRST_MAIL = (
-    question(PURPOSE, b"x\x1b[31m\x07\xe3\x81\x82\x01\n")
-    + [err(NOT_A_NUMBER.format(r"x\x1B[31m\x07\xE3\x81\x82\x01"))]
+    question(PURPOSE, b"x\x1b[31m\x07\x01\\\n")
+    + [err(not_a_number(1, "目的", r"x\x1B[31m\x07\x01\\"))]
     + question(PURPOSE, "0\n")
     + question(DUNGEON, b"\x1b]2;title\x07" + b"Z" * 60 + b"\n")
-    + [err(NOT_A_NUMBER.format(r"\x1B]2;title\x07" + "Z" * 30 + "..."))]
+    + [err(not_a_number(3, "ダンジョン番号", r"\x1B]2;title\x07" + "Z" * 30 + "..."))]
     + question(DUNGEON, "5\n")
     + question(FLOOR, "99999999999\n")
-    + [err(OUT_OF_RANGE.format("99999999999"))]
+    + [err(out_of_range(5, "階層", "99999999999"))]
     + question(FLOOR, "3\n")
     + question(RESCUE_TEXT, "10\n")
     + question(MAIL_ID, "1234\n")
@@ -123,8 +128,13 @@ def utf8_locale():
 
 def environment(locale):
     env = {k: v for k, v in os.environ.items() if not (k.startswith("LC_") or k in ("LANG", "LANGUAGE"))}
-    env["LC_ALL"] = env["LANG"] = locale
+    if locale is not None:
+        env["LC_ALL"] = env["LANG"] = locale
     return env
+
+
+def shift_jis(locale):
+    return locale is not None and any(n in locale.lower() for n in ("sjis", "shift_jis", "cp932"))
 
 
 def open_terminal():
@@ -151,13 +161,14 @@ class Incoming:
 class Session:
     """The program under test on the given standard streams ("pty" or "pipe" each), in `locale`."""
 
-    def __init__(self, test, locale, stdin="pipe", stdout="pipe", stderr="pipe"):
+    def __init__(self, test, locale, stdin="pipe", stdout="pipe", stderr="pipe", args=(), nonblocking=False):
         self.test = test
         kinds = {"stdin": stdin, "stdout": stdout, "stderr": stderr}
         master = slave = None
         if "pty" in kinds.values():
             master, slave = open_terminal()
-        terminal_utf8 = "utf" in locale.lower()
+        # A terminal gets UTF-8 in every locale but a Shift_JIS one.
+        terminal_utf8 = not shift_jis(locale)
         files, ours, theirs = {}, {}, []
         for name, kind in kinds.items():
             if kind == "pty":
@@ -173,9 +184,12 @@ class Session:
             "in": "utf-8" if stdin == "pty" and terminal_utf8 else "cp932",
         }
         self.terminal = stdin == "pty"
+        if nonblocking:  # as a parent may leave them: the descriptions are shared with the program
+            for name in ("stdin", "stdout"):
+                os.set_blocking(files[name], False)
         try:
             self.process = subprocess.Popen(
-                [PROGRAM], stdin=files["stdin"], stdout=files["stdout"], stderr=files["stderr"],
+                [PROGRAM, *args], stdin=files["stdin"], stdout=files["stdout"], stderr=files["stderr"],
                 env=environment(locale), start_new_session=True)
         finally:
             for fd in theirs:
@@ -250,7 +264,7 @@ class Session:
             os.close(self.stdin)
             self.stdin = -1
 
-    def finish(self):
+    def finish(self, check_all_taken=True):
         """Waits for the program to end and checks it wrote nothing beyond what was expected; returns the
         exit status."""
         deadline = time.monotonic() + DEADLINE
@@ -260,7 +274,8 @@ class Session:
                 self.test.fail("the program did not end")
             self.pump(min(left, 0.2))
         for where, stream in self.incoming.items():
-            self.test.assertEqual(bytes(stream.data[stream.taken:]), b"", f"unexpected further std{where}")
+            if check_all_taken:
+                self.test.assertEqual(bytes(stream.data[stream.taken:]), b"", f"unexpected further std{where}")
         return self.process.returncode
 
     def transcript(self, where):
@@ -277,41 +292,54 @@ UTF8_LOCALE = utf8_locale()
 
 @unittest.skipIf(UTF8_LOCALE is None, "no UTF-8 locale installed")
 class TerminalTest(unittest.TestCase):
-    def test_session_in_utf8_and_c_locale(self):
+    def test_session_in_every_kind_of_locale(self):
+        # A terminal is UTF-8 in a UTF-8 locale, in the C locale, with no locale at all and in one that is
+        # not installed; a Shift_JIS locale, installed or not, gets code page 932.
         transcripts = {}
-        for locale, encoding in ((UTF8_LOCALE, "utf-8"), ("C", "cp932")):
-            s = Session(self, locale, stdin="pty", stdout="pty", stderr="pty")
-            self.assertEqual(s.encodings["out"], encoding)
-            s.play(TWO_MAILS)
-            s.end_input()
-            self.assertEqual(s.finish(), 0)
-            transcripts[encoding] = s.transcript("out")
-            assert_no_raw_control_bytes(self, transcripts[encoding])
+        for locale, encoding in ((UTF8_LOCALE, "utf-8"), ("C", "utf-8"), (None, "utf-8"),
+                                 ("ja_JP.UTF-8", "utf-8"), ("ja_JP.SJIS", "cp932")):
+            with self.subTest(locale=locale):
+                s = Session(self, locale, stdin="pty", stdout="pty", stderr="pty")
+                self.assertEqual(s.encodings["out"], encoding)
+                s.play(TWO_MAILS)
+                s.end_input()
+                self.assertEqual(s.finish(), 1, "three answers were rejected")
+                transcripts[encoding] = s.transcript("out")
+                assert_no_raw_control_bytes(self, transcripts[encoding])
         # The same session, character for character, only encoded differently.
         self.assertEqual(transcripts["utf-8"].decode("utf-8"), transcripts["cp932"].decode("cp932"))
         self.assertIn("０＠Ｆ０け　０＃ほ♀７６！　＞０＊ＫＰ".encode("cp932"), transcripts["cp932"])
 
+    def test_encoding_option(self):
+        s = Session(self, UTF8_LOCALE, stdin="pty", stdout="pty", stderr="pty", args=["--encoding=cp932"])
+        s.encodings = {k: "cp932" for k in s.encodings}
+        s.play([out(BANNER), out(PURPOSE)])
+        s.end_input()
+        self.assertEqual(s.finish(), 0)
+
     def test_each_stream_chooses_its_own_encoding(self):
-        bad = [out(BANNER), out(PURPOSE), answer(b"\x1b[2J?\n"), err(NOT_A_NUMBER.format(r"\x1B[2J?")), out(PURPOSE)]
+        # Japanese typed in UTF-8 shows as itself in a UTF-8 message, and escaped in a code page 932 one.
         for stdout, stderr in (("pty", "pipe"), ("pipe", "pty")):
             with self.subTest(stdout=stdout, stderr=stderr):
                 s = Session(self, UTF8_LOCALE, stdin="pty", stdout=stdout, stderr=stderr)
                 self.assertEqual((s.encodings["out"], s.encodings["err"]),
                                  ("utf-8", "cp932") if stdout == "pty" else ("cp932", "utf-8"))
-                s.play(bad)
+                shown = r"\x1B[2J?あ" if stderr == "pty" else r"\x1B[2J?\xE3\x81\x82"
+                s.play([out(BANNER), out(PURPOSE), answer("\x1b[2J?あ\n"), err(not_a_number(1, "目的", shown)),
+                        out(PURPOSE)])
                 s.end_input()
-                self.assertEqual(s.finish(), 0)
+                self.assertEqual(s.finish(), 1)
 
     def test_end_of_input_on_terminal(self):
         # Ctrl-D where a mail begins ends the run quietly; in the middle of a mail it is reported, and the
         # program must not sit waiting for a second Ctrl-D.
         cases = {
             "first question": ([out(BANNER), out(PURPOSE)], 0),
-            "go-on question": ([out(BANNER)] + FIRST_MAIL[:-1], 0),
+            "go-on question": ([out(BANNER)] + FIRST_MAIL[:-1], 1),  # its answers had three bad ones
             "mid-mail": ([out(BANNER)] + question(PURPOSE, "0\n") + question(DUNGEON, "5\n") + [out(FLOOR)], 1),
             # "abc" sent by Ctrl-D without a line end, then Ctrl-D on the empty line: the bad answer is
             # reported and the question shown again, but the input has ended.
-            "bad answer, then end": ([out(BANNER), out(PURPOSE), answer(b"abc\x04")], 0),
+            "bad answer, then end": ([out(BANNER), out(PURPOSE), answer(b"abc\x04")], 1),
         }
         for name, (events, status) in cases.items():
             with self.subTest(name):
@@ -319,8 +347,8 @@ class TerminalTest(unittest.TestCase):
                 s.play(events)
                 s.end_input()
                 if name == "bad answer, then end":
-                    s.play([err(NOT_A_NUMBER.format("abc")), out(PURPOSE)])
-                if status == 1:
+                    s.play([err(not_a_number(1, "目的", "abc")), out(PURPOSE)])
+                elif name == "mid-mail":
                     s.expect("err", INPUT_ENDED)
                 self.assertEqual(s.finish(), status)
 
@@ -333,7 +361,59 @@ class PipeTest(unittest.TestCase):
         s = Session(self, self.LOCALE)
         s.play(TWO_MAILS)
         s.end_input()
-        self.assertEqual(s.finish(), 0)
+        self.assertEqual(s.finish(), 1, "three answers were rejected")
+
+    def test_non_blocking_streams_with_a_slow_peer(self):
+        # Descriptors left non-blocking by a parent: the program waits for them instead of taking "not
+        # now" for the end of the input or a failed write. The answers come slowly, and the output is
+        # read slowly, after the program has filled the pipe.
+        s = Session(self, self.LOCALE, nonblocking=True)
+        s.play([out(BANNER), out(PURPOSE)])
+        time.sleep(0.2)
+        s.type("2 12 7 255 65535 30 150 9 20 1\n" * 2000 + "2 12 7 255 65535 30 150 9 20 0\n")
+        s.end_input()
+        time.sleep(0.5)
+        self.assertEqual(s.finish(check_all_taken=False), 0)
+        code = "０んけ０ケ　０た「＋きＬん　え０セんマ\n".encode("cp932")
+        self.assertEqual(s.transcript("out").count(code), 2001)
+        self.assertEqual(s.transcript("err"), b"")
+
+    def test_unreadable_input_is_reported(self):
+        # A directory, and a closed descriptor: the reason, and status 1, not a quiet end.
+        for name, stdin, reason in (("directory", "/", "Is a directory"), ("closed", None, "Bad file descriptor")):
+            with self.subTest(name):
+                if stdin is None:
+                    done = subprocess.run(f'exec "{PROGRAM}" <&-', shell=True, capture_output=True, timeout=30)
+                else:
+                    directory = os.open(stdin, os.O_RDONLY)
+                    try:
+                        done = subprocess.run([PROGRAM], stdin=directory, capture_output=True, timeout=30)
+                    finally:
+                        os.close(directory)
+                self.assertEqual(done.returncode, 1)
+                self.assertEqual(done.stderr, f"mailcode: 入力を読めませんでした: {reason}\n".encode("cp932"))
+                self.assertEqual(done.stdout, (BANNER + PURPOSE).encode("cp932"))
+
+    def test_options(self):
+        cases = (
+            (["--help"], 0, "Usage: mailcode", ""),
+            (["-V"], 0, "mailcode 1.0.0\n", ""),
+            (["--bogus"], 2, "", "mailcode: unknown option '--bogus'\nTry 'mailcode --help'.\n"),
+            (["--encoding=latin1"], 2, "", "mailcode: invalid value 'latin1' for '--encoding': use auto, utf-8 or cp932\n"
+                                            "Try 'mailcode --help'.\n"),
+            (["--encoding"], 2, "", "mailcode: option '--encoding' needs a value: auto, utf-8 or cp932\n"
+                                    "Try 'mailcode --help'.\n"),
+            (["--", "x"], 2, "", "mailcode: unexpected argument 'x'\nTry 'mailcode --help'.\n"),
+            (["\x1b[2J"], 2, "", "mailcode: unexpected argument '\\x1B[2J'\nTry 'mailcode --help'.\n"),
+        )
+        for args, status, stdout, stderr in cases:
+            with self.subTest(args=args):
+                done = subprocess.run([PROGRAM, *args], input=b"", capture_output=True, timeout=30)
+                self.assertEqual(done.returncode, status)
+                self.assertTrue(done.stdout.decode("ascii").startswith(stdout), done.stdout)
+                if not stdout:
+                    self.assertEqual(done.stdout, b"")
+                self.assertEqual(done.stderr.decode("ascii"), stderr)
 
     def test_end_where_a_mail_begins_is_quiet(self):
         s = Session(self, self.LOCALE)
