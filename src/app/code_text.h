@@ -1,0 +1,27 @@
+// A code's text in UTF-8: what a UTF-8 terminal or a web page shows of MailRecord::encode()'s code page 932
+// text. Header-only and free of I/O, so that every program that shows codes uses the same conversion.
+#pragma once
+
+#include <algorithm>  // copy
+#include <array>
+#include <cstddef>
+#include <string_view>
+
+#include "code_tables.h"
+#include "mail_record.h"
+
+// 17 code characters and 2 separators, three bytes each.
+inline constexpr std::size_t CODE_TEXT_UTF8_BYTES = CODE_TEXT_BYTES / 2 * UTF8_CHAR_BYTES;
+
+// The UTF-8 form of `code`: each double byte becomes its code character, anything else the separator.
+constexpr std::array<char, CODE_TEXT_UTF8_BYTES> utf8CodeText(const CodeText& code) {
+  std::array<char, CODE_TEXT_UTF8_BYTES> utf8{};
+  char* p = utf8.data();
+  for (std::size_t i = 0; i < CODE_TEXT_BYTES; i += 2) {
+    const int v = codeValueOf(static_cast<unsigned char>(code[i]), static_cast<unsigned char>(code[i + 1]));
+    const std::string_view c =
+        v < 0 ? CodeSeparatorUtf8 : CodeAlphabetUtf8.substr(static_cast<std::size_t>(v) * UTF8_CHAR_BYTES, UTF8_CHAR_BYTES);
+    p = std::copy(c.begin(), c.end(), p);
+  }
+  return utf8;
+}
