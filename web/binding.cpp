@@ -81,9 +81,9 @@ EMSCRIPTEN_KEEPALIVE int mailcode_asks(int i, int purpose) {
   return 1;
 }
 
-// The code of a new mail with these answers, in the order of NamedFields, as the dialogue prints it in
-// UTF-8. A field that the purpose does not ask keeps a new record's 0 whatever it is given. Empty when a
-// value does not fit its field.
+// The code of a new mail whose fields hold these values, in the order of NamedFields, as the dialogue
+// prints it in UTF-8; a question that the purpose does not ask is the caller's 0, as in a new record.
+// Empty when a value does not fit its field.
 EMSCRIPTEN_KEEPALIVE const char* mailcode_encode(int purpose, int dungeon, int floor, int rescueText, int mailId,
                                                  int client, int target, int searchItem, int rewardType,
                                                  int rewardItem) {
@@ -92,7 +92,6 @@ EMSCRIPTEN_KEEPALIVE const char* mailcode_encode(int purpose, int dungeon, int f
   MailRecord record;
   for (int i = 0; i < FIELD_COUNT; ++i) {
     const Field f = NamedFields[i].field;
-    if (!mailcode_asks(i, purpose)) continue;
     if (values[i] < 0 || values[i] >= (1 << f.width)) return give("");
     record.setField(f, values[i]);
   }
