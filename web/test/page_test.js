@@ -321,7 +321,6 @@ async function checkAgainstMailcode(mails, where) {
   const texts = await fromCp932(outputs.map((o) => o.stdout));
   for (const [k, m] of mails.entries()) {
     const o = outputs[k];
-    if (o.status !== 0) throw new Error(where(`mailcode exited with ${o.status}: ${o.stderr}`));
     const {questions, menu, code} = transcript(texts[k]);
     const shown = m.questions;
     const problem =
@@ -331,6 +330,7 @@ async function checkAgainstMailcode(mails, where) {
           ? `the purpose menu is [${shown[0].options}], mailcode's [${menu}]`
           : m.code !== code ? `code ${m.code}, mailcode's ${code}` : '';
     if (problem) throw new Error(where(`mail ${m.n} ${JSON.stringify(m.answers)}: ${problem}`));
+    if (o.status !== 0) throw new Error(where(`mailcode exited with ${o.status}: ${(await fromCp932([o.stderr]))[0]}`));
   }
 }
 
@@ -526,7 +526,7 @@ async function checkHistory(page, url, where) {
   const same = (a, b) => JSON.stringify(a) === JSON.stringify(b);
   for (let k = steps.length - 2; k >= 0; --k) {
     await page.goBack();
-    await page.waitForFunction(() => document.body.hasAttribute('data-ready'));
+    if (!page.url().startsWith(url)) throw new Error(where(`going back to step ${k} left the page for ${page.url()}`));
     if (!same(await state(page), steps[k])) throw new Error(where(`back to step ${k}: ${JSON.stringify(await state(page))}`));
   }
   await page.goForward();
