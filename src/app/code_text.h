@@ -1,19 +1,22 @@
-// A mail's code in UTF-8, for the places that show it in that encoding.
+// A code's text in UTF-8: what a UTF-8 terminal or a web page shows of MailRecord::encode()'s code page 932
+// text. Header-only and free of I/O, so that every program that shows codes uses the same conversion.
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <string_view>
 
 #include "code_tables.h"
 #include "mail_record.h"
 
-// The 17 code characters and the two separators, three bytes each.
-using Utf8CodeText = std::array<char, CODE_TEXT_BYTES / 2 * UTF8_CHAR_BYTES>;
+// 17 code characters and 2 separators, three bytes each.
+inline constexpr std::size_t CODE_TEXT_UTF8_BYTES = CODE_TEXT_BYTES / 2 * UTF8_CHAR_BYTES;
+using Utf8CodeText = std::array<char, CODE_TEXT_UTF8_BYTES>;
 
-// The UTF-8 form of the code page 932 `code` that MailRecord::encode() rendered.
-inline Utf8CodeText utf8CodeText(const CodeText& code) {
-  Utf8CodeText utf8;
-  auto* p = utf8.data();
+// The UTF-8 form of `code`: each double byte becomes its code character, anything else the separator.
+constexpr Utf8CodeText utf8CodeText(const CodeText& code) {
+  Utf8CodeText utf8{};
+  char* p = utf8.data();
   for (std::size_t i = 0; i < CODE_TEXT_BYTES; i += 2) {
     const int v = codeValueOf(static_cast<unsigned char>(code[i]), static_cast<unsigned char>(code[i + 1]));
     const std::string_view c =

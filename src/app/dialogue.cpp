@@ -11,6 +11,7 @@
 #include "mail_record.h"
 #include "messages.h"
 #include "number_reader.h"
+#include "questions.h"
 #include "safe_text.h"
 
 namespace {
@@ -50,40 +51,24 @@ template <const auto& Lines>
 inline constexpr Text joined{{JoinedBytes<Encoding::Cp932, Lines>.data(), JoinedSize<Encoding::Cp932, Lines>},
                              {JoinedBytes<Encoding::Utf8, Lines>.data(), JoinedSize<Encoding::Utf8, Lines>}};
 
-// When a pass asks a question. The purpose as entered decides, the whole number and not its three
-// stored bits: 10 is stored as 2, yet brings the search item and not the target.
-enum class Asked { Always, ForTarget, ForSearchItem };
-
-constexpr bool isAsked(Asked asked, std::int32_t purposeAnswer) {
-  switch (asked) {
-    case Asked::ForTarget: return purposeAnswer == 2 || purposeAnswer == 3;
-    case Asked::ForSearchItem: return purposeAnswer > 2;
-    case Asked::Always: break;
-  }
-  return true;
-}
-
-// One question of a pass and the field its answer goes into.
-struct Step {
-  const Text* question;
-  Field field;
-  Asked asked;
-};
-
-// The questions of a pass, in the order they are asked. The purpose comes first: a mail begins with it.
-inline constexpr Step Steps[] = {
-    {&joined<texts::purpose>, field::purpose, Asked::Always},
-    {&joined<texts::dungeon>, field::dungeon, Asked::Always},
-    {&joined<texts::floor>, field::floor, Asked::Always},
-    {&joined<texts::rescueText>, field::rescueText, Asked::Always},
-    {&joined<texts::mailId>, field::mailId, Asked::Always},
-    {&joined<texts::client>, field::client, Asked::Always},
-    {&joined<texts::target>, field::target, Asked::ForTarget},
-    {&joined<texts::searchItem>, field::searchItem, Asked::ForSearchItem},
-    {&joined<texts::rewardType>, field::rewardType, Asked::Always},
-    {&joined<texts::rewardItem>, field::rewardItem, Asked::Always},
-};
-static_assert(Steps[0].field == field::purpose && Steps[0].asked == Asked::Always);
+// Question I of Questions, its lines joined while compiling.
+template <std::size_t I, Encoding E>
+inline constexpr std::size_t QuestionSize = [] {
+  std::size_t n = 0;
+  for (const Text& t : Questions[I].lines) n += t.in(E).size();
+  return n;
+}();
+template <std::size_t I, Encoding E>
+inline constexpr auto QuestionBytes = [] {
+  std::array<char, QuestionSize<I, E>> bytes{};
+  std::size_t i = 0;
+  for (const Text& t : Questions[I].lines)
+    for (char c : t.in(E)) bytes[i++] = c;
+  return bytes;
+}();
+template <std::size_t I>
+inline constexpr Text QuestionText{{QuestionBytes<I, Encoding::Cp932>.data(), QuestionSize<I, Encoding::Cp932>},
+                                   {QuestionBytes<I, Encoding::Utf8>.data(), QuestionSize<I, Encoding::Utf8>}};
 
 class Session {
  public:
@@ -111,7 +96,7 @@ class Session {
   template <Encoding E>
   int run();
 
-  // Asks the questions of one pass that its purpose brings, walking Steps; each answer goes into its
+  // Asks the questions of one pass that its purpose brings, walking Questions; each answer goes into its
   // field as it comes.
   template <Encoding E, std::size_t... I>
   Outcome pass(std::index_sequence<I...>);
@@ -147,7 +132,7 @@ template <Encoding E>
 int Session::run() {
   out_.write(joined<texts::banner>.in(E));
   for (;;) {
-    Outcome outcome = pass<E>(std::make_index_sequence<std::size(Steps)>{});
+    Outcome outcome = pass<E>(std::make_index_sequence<std::size(Questions)>{});
     if (outcome == Outcome::Answered) {
       writeCode<E>(record_.encode());
       out_.write(texts::lineFeed.in(E));
@@ -183,18 +168,18 @@ Session::Outcome Session::pass(std::index_sequence<I...>) {
 
 template <std::size_t I, Encoding E>
 Session::Outcome Session::step(std::int32_t& purposeAnswer) {
-  constexpr Step S = Steps[I];
-  if (!isAsked(S.asked, purposeAnswer)) return Outcome::Answered;
-  static constexpr Text LABEL = labelOf(S.field);
+  constexpr Question Q = Questions[I];
+  if (!isAsked(Q.asked, purposeAnswer)) return Outcome::Answered;
+  static constexpr Text LABEL = labelOf(Q.field);
   std::int32_t answer = 0;
-  const Outcome outcome = ask<E>(*S.question, LABEL, answer);
+  const Outcome outcome = ask<E>(QuestionText<I>, LABEL, answer);
   // The input ending at a mail's first question ends the run; anywhere else it cuts a mail short.
   if (I > 0 && outcome == Outcome::InputEnded) return Outcome::MailCut;
   if (outcome != Outcome::Answered) return outcome;
   // The field keeps the answer's low bits, as it always has; a value it cannot hold gets a word.
-  if ((static_cast<std::uint32_t>(answer) >> S.field.width) != 0) warnNotInField(LABEL, S.field, answer);
-  record_.setField(S.field, answer);
-  if constexpr (S.field == field::purpose) {
+  if ((static_cast<std::uint32_t>(answer) >> Q.field.width) != 0) warnNotInField(LABEL, Q.field, answer);
+  record_.setField(Q.field, answer);
+  if constexpr (Q.field == field::purpose) {
     purposeAnswer = answer;
     record_.setField(field::zero15, 0);
   }

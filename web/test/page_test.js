@@ -1,0 +1,672 @@
+#!/usr/bin/env node
+// The built web page in headless Chromium against the console programs: random mails typed into the
+// form must give the codes that `mailcode` prints for the same answers, with the questions that it asks;
+// codes pasted into the reader must show the fields that `mailcode-decode` prints, or its reason for
+// rejecting them; links with a fragment and the back button must bring back what they stand for. The
+// page is opened from disk and from a server on 127.0.0.1 that this test starts and stops.
+//
+//   node page_test.js --page build/web/index.html --mailcode build/mailcode --decode build/mailcode-decode
+//                     [--mails 300] [--seed 1] [--screenshot FILE]
+//
+// The browser is $MAILCODE_CHROMIUM, or chromium on the PATH.
+'use strict';
+
+const {spawn} = require('node:child_process');
+const fs = require('node:fs');
+const http = require('node:http');
+const path = require('node:path');
+const {pathToFileURL} = require('node:url');
+
+const started = Date.now();
+const args = parseArgs(process.argv.slice(2));
+let chromium;
+try {
+  ({chromium} = require('playwright-core'));
+} catch {
+  quit('playwright-core is missing: run `npm ci` in web/test (tools/install-deps --all does)');
+}
+// Everything here is bounded; this is the bound of the whole.
+setTimeout(() => quit('took longer than 240 s'), 240_000).unref();
+
+// The fields as the format has them: the decoder's names in its order and each one's largest value (the
+// purpose's menu ends at 4). The reward type's question lists 0, 1, 2, 3 and 9; others are "other".
+const FIELDS = [
+  ['purpose', 4], ['dungeon', 127], ['floor', 127], ['rescueText', 255], ['mailId', 65535],
+  ['client', 511], ['target', 511], ['searchItem', 255], ['rewardType', 15], ['rewardItem', 255],
+].map(([name, max]) => ({name, max}));
+const MAX = Object.fromEntries(FIELDS.map((f) => [f.name, f.max]));
+const LISTED_REWARD_TYPES = ['0', '1', '2', '3', '9'];
+// The 128 code characters in value order, and the separator between the groups of 5, 7 and 5.
+const ALPHABET = [...'０１２３４５６７８９！＃＄％＆（）＊？＠「」＋＝＞♀♂ＡＢＣＤＥＦＧＨＪＫＬＭＮＰＱＲＳＴＵＶＷ' +
+  'ＸＹＺあアいイウえエおオかカきキけケこコさサすスせセそたタちチつてテとトなナにニぬヌねネのノはハひヒふフほホまマ' +
+  'みミむムめメもモやヤゆユよヨらるルれろロわをヲん'];
+const SEP = '　';
+const CODE_LINE = /^\S{5}　\S{7}　\S{5}$/u;
+
+main().then(
+  () => {},
+  (error) => quit(error.stack ?? String(error)),
+);
+
+async function main() {
+  if (ALPHABET.length !== 128) throw new Error('the alphabet must have 128 characters');
+  const pageFile = path.resolve(args.page);
+  const rng = randomGenerator(Number(args.seed ?? 1));
+  const mailCount = Number(args.mails ?? 300);
+
+  const browser = await chromium.launch({
+    executablePath: findChromium(),
+    args: ['--disable-gpu', '--disable-background-networking', '--disable-component-update', '--disable-sync',
+      '--no-first-run'],
+  });
+  const server = await serve(path.dirname(pageFile));
+  const counts = {mails: 0, invalid: 0, keyboard: 0, read: 0, rejected: 0};
+  try {
+    const origins = [
+      {name: 'file', url: pathToFileURL(pageFile).href, share: 2},
+      {name: 'http', url: `${server.url}/${path.basename(pageFile)}`, share: 1},
+    ];
+    let done = 0;
+    for (const [k, origin] of origins.entries()) {
+      const n = k === origins.length - 1 ? mailCount - done : Math.round(mailCount * origin.share / 3);
+      done += n;
+      await checkOrigin(browser, origin, server, n, rng, counts);
+    }
+    if (args.screenshot) await screenshot(browser, origins[0].url, args.screenshot);
+  } finally {
+    await browser.close();
+    await server.close();
+  }
+  const seconds = ((Date.now() - started) / 1000).toFixed(1);
+  console.log(`web_page: ${counts.mails} mails typed (${counts.keyboard} by keyboard alone, ${counts.invalid} with ` +
+    `an answer out of range), ${counts.read} codes read (${counts.rejected} rejected), from file:// and http; ` +
+    `all as the programs give them, in ${seconds} s`);
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// One origin: a fresh browser context, the page loaded, every check run in it.
+
+async function checkOrigin(browser, origin, server, mailCount, rng, counts) {
+  const context = await browser.newContext({viewport: {width: 1000, height: 900}});
+  const problems = [];
+  // The page must need nothing but its own files.
+  await context.route('**/*', (route) => {
+    const url = route.request().url();
+    const own = origin.name === 'file' ? url.startsWith(new URL('.', origin.url).href) : url.startsWith(server.url + '/');
+    if (own) return route.continue();
+    problems.push(`requested ${url}`);
+    return route.abort();
+  });
+  context.setDefaultTimeout(5_000);
+  await context.addInitScript(pageHelpers);
+  const page = await context.newPage();
+  page.on('pageerror', (e) => problems.push(`page error: ${e.message}`));
+  page.on('console', (m) => { if (m.type() === 'error') problems.push(`console error: ${m.text()}`); });
+  const where = (what) => `${origin.name}: ${what}`;
+
+  await open(page, origin.url);
+  await checkLabelsAndLayout(page, where);
+  const typed = await typeMails(page, mailCount, rng, counts, where);
+  await checkAgainstMailcode(typed, where);
+  await checkReader(page, typed.filter((m) => m.code !== '').map((m) => m.code), rng, counts, where);
+  await checkFragments(page, origin.url, where);
+  await checkHistory(page, origin.url, where);
+  if (origin.name === 'http') await checkCopy(context, page, server.url, where);
+  if (problems.length) throw new Error(where(problems.join('\n')));
+  await context.close();
+}
+
+// A new document each time, as a link opens it (not a jump within the page already open).
+async function open(page, url) {
+  await page.goto('about:blank');
+  await page.goto(url);
+  await page.waitForSelector('body[data-ready]', {timeout: 10_000});
+}
+
+// Helpers that run inside the page (added to every document the test opens), so that reading the page
+// or entering a whole mail is one round trip.
+function pageHelpers() {
+  const visible = (e) => e.checkVisibility();
+  const row = (name) => document.querySelector(`[data-question="${name}"]`);
+  // A box's value set and its input event fired, as typing leaves it.
+  const set = (e, text) => {
+    e.value = text;
+    e.dispatchEvent(new Event('input', {bubbles: true}));
+  };
+  const enter = (name, text, listed) => {
+    const select = row(name).querySelector('select');
+    if (!select) return set(row(name).querySelector('input'), text);
+    if (name !== 'rewardType' || listed.includes(text)) return set(select, text);
+    set(select, select.options[select.options.length - 1].value);  // "other"
+    return set(row(name).querySelector('input'), text);
+  };
+  // The page's state: the code, the reader's fields and reason, and the questions shown, in order.
+  const state = () => ({
+    code: document.getElementById('code').textContent,
+    reason: document.getElementById('reason').textContent,
+    fields: [...document.querySelectorAll('[data-field]')].map((e) => [e.dataset.field, e.textContent]),
+    questions: [...document.querySelectorAll('[data-question]')].filter(visible).map((r) => ({
+      name: r.dataset.question,
+      label: r.querySelector('label').textContent,
+      invalid: [...r.querySelectorAll('[aria-invalid="true"]')].some(visible),
+      options: [...r.querySelectorAll('option')].map((o) => o.textContent),
+    })),
+  });
+  window.pageTest = {
+    state,
+    // A whole mail: the junk answers, the purpose, then every question shown then. Returns the answers.
+    enterMail({purpose, values, junk, listed}) {
+      for (const [name, text] of junk ?? []) enter(name, text, listed);
+      enter('purpose', purpose, listed);
+      const answers = [['purpose', purpose]];
+      for (const r of document.querySelectorAll('[data-question]')) {
+        const name = r.dataset.question;
+        if (name === 'purpose' || !visible(r)) continue;
+        enter(name, values[name], listed);
+        answers.push([name, values[name]]);
+      }
+      return {answers, state: state()};
+    },
+    paste(text) {
+      set(document.getElementById('reader'), text);
+      return state();
+    },
+  };
+}
+
+const state = (page) => page.evaluate(() => window.pageTest.state());
+
+// ---------------------------------------------------------------------------------------------------------
+// The form: random mails typed in, each compared with what `mailcode` makes of the same answers.
+
+function randomValue(rng, max) {
+  const r = rng();
+  if (r < 0.15) return 0;
+  if (r < 0.3) return max;
+  return Math.floor(rng() * (max + 1));
+}
+
+// A text that is no answer for a field of this size.
+function badText(rng, max) {
+  const options = [String(max + 1), String(max + 1 + Math.floor(rng() * 1000)), '-1', '1.5', 'x', ''];
+  return options[Math.floor(rng() * options.length)];
+}
+
+const control = (name) => `[data-question="${name}"] select, [data-question="${name}"] input[name="${name}"]`;
+const otherControl = '[data-question="rewardType"] input';
+
+// One answer through Playwright: a choice from the menu, or text filled into the box. Its waits for a
+// still page would take most of the test's time; the rows typed into are the shown ones, so nothing is
+// lost by skipping them.
+const now = {force: true};
+async function typeInto(page, name, text) {
+  if (name === 'purpose') return page.selectOption(control(name), text, now);
+  if (name === 'rewardType') {
+    if (LISTED_REWARD_TYPES.includes(text)) return page.selectOption(control(name), text, now);
+    const other = await page.locator('[data-question="rewardType"] option').count() - 1;
+    await page.selectOption(control(name), {index: other}, now);
+    return page.fill(otherControl, text, now);
+  }
+  return page.fill(control(name), text, now);
+}
+
+// A whole mail inside the page in one step (see pageHelpers), and the page's state after it. No box is
+// left, so to the page's history all the mails so entered are one step.
+const enterInPage = (page, plan) => page.evaluate((p) => window.pageTest.enterMail(p), {...plan, listed: LISTED_REWARD_TYPES});
+
+// Types `mailCount` random mails. Each answers the questions that the page shows for its purpose; about
+// half first put other answers into the target and the search item, which must not count where they are
+// not asked. One in 40 is typed by keyboard alone, taking the purposes in turn and every other one a
+// reward type of "other"; one in 50 goes through Playwright's fill; the rest are entered inside the page
+// (enterInPage). Some have one answer out of range.
+async function typeMails(page, mailCount, rng, counts, where) {
+  const mails = [];
+  for (let n = 0; n < mailCount; ++n) {
+    const values = Object.fromEntries(FIELDS.map((f) => [f.name, String(randomValue(rng, f.max))]));
+    const how = n % 40 === 5 ? 'keyboard' : n % 50 === 2 ? 'fill' : 'script';
+    if (how === 'keyboard') {
+      const k = (n - 5) / 40;
+      values.purpose = String(k % 5);
+      values.rewardType = k % 2 ? String(4 + Math.floor(rng() * 5)) : pick(rng, LISTED_REWARD_TYPES);
+    }
+    const purpose = values.purpose;
+    const spoiled = how !== 'keyboard' && rng() < 0.08;
+    const junk = how !== 'keyboard' && rng() < 0.5
+      ? [['purpose', '3'], ['target', String(randomValue(rng, MAX.target))], ['searchItem', String(randomValue(rng, MAX.searchItem))]]
+      : null;
+
+    let answers = [];  // [name, text] in the order typed
+    let s = null;  // the page's state, if known after the last answer
+    if (how === 'keyboard') {
+      await typeByKeyboard(page, values, answers, where);
+    } else if (how === 'script') {
+      ({answers, state: s} = await enterInPage(page, {purpose, values, junk}));
+    } else {
+      for (const [name, text] of junk ?? []) await typeInto(page, name, text);
+      await typeInto(page, 'purpose', purpose);
+      answers.push(['purpose', purpose]);
+      const shown = (await state(page)).questions.map((q) => q.name).filter((name) => name !== 'purpose');
+      for (const name of shown) {
+        await typeInto(page, name, values[name]);
+        answers.push([name, values[name]]);
+      }
+    }
+    let spoilt = null;
+    if (spoiled) {
+      const [name] = answers[1 + Math.floor(rng() * (answers.length - 1))];
+      spoilt = {name, text: badText(rng, MAX[name])};
+      await typeInto(page, name, spoilt.text);
+      s = null;
+    }
+    s ??= await state(page);
+    if (spoilt) {
+      const marked = s.questions.filter((q) => q.invalid).map((q) => q.name);
+      if (s.code !== '' || marked.join() !== spoilt.name)
+        throw new Error(where(`mail ${n} with ${spoilt.name}=${JSON.stringify(spoilt.text)}: code ${JSON.stringify(s.code)}, ` +
+          `marked invalid: [${marked}]`));
+      ++counts.invalid;
+    } else {
+      if (s.questions.some((q) => q.invalid) || !CODE_LINE.test(s.code))
+        throw new Error(where(`mail ${n} ${JSON.stringify(answers)}: no code (${JSON.stringify(s.code)}) or a field marked invalid`));
+      mails.push({n, answers, code: s.code, questions: s.questions});
+    }
+    ++counts.mails;
+    if (how === 'keyboard') ++counts.keyboard;
+  }
+  return mails;
+}
+
+// The whole mail with the keyboard: the purpose chosen by its digit, then Tab from question to question,
+// typing into whatever has the focus.
+async function typeByKeyboard(page, values, answers, where) {
+  await page.focus(control('purpose'));
+  await page.keyboard.press(values.purpose);
+  answers.push(['purpose', values.purpose]);
+  for (;;) {
+    await page.keyboard.press('Tab');
+    const focused = await page.evaluate(() => {
+      const e = document.activeElement;
+      return {name: e.name ?? '', tag: e.tagName, inForm: Boolean(e.closest('#mail'))};
+    });
+    if (!focused.inForm) break;
+    if (focused.name === 'rewardType') {
+      const text = values.rewardType;
+      if (LISTED_REWARD_TYPES.includes(text)) {
+        await page.keyboard.press(text);
+        answers.push(['rewardType', text]);
+      } else {
+        await page.keyboard.press('End');  // "other", the last entry
+        await page.keyboard.press('Tab');
+        const other = await page.evaluate(() => document.activeElement.name);
+        if (other !== 'rewardTypeOther') throw new Error(where(`Tab after "other" went to ${other}`));
+        await page.keyboard.press('Control+A');
+        await page.keyboard.type(text);
+        answers.push(['rewardType', text]);
+      }
+    } else if (focused.tag === 'INPUT' && values[focused.name] !== undefined) {
+      await page.keyboard.press('Control+A');
+      await page.keyboard.type(values[focused.name]);
+      answers.push([focused.name, values[focused.name]]);
+    } else {
+      throw new Error(where(`Tab went to ${focused.tag} ${focused.name}`));
+    }
+  }
+}
+
+// Each mail's answers go to `mailcode`, a process of its own per mail, as a new record, just as the page
+// makes each code. The program must ask exactly the questions the page showed, in the same order, and
+// print the same code.
+async function checkAgainstMailcode(mails, where) {
+  const outputs = await inPool(mails, 8, (m) => run(args.mailcode, [], m.answers.map((a) => a[1]).concat('0').join('\n') + '\n'));
+  const texts = await fromCp932(outputs.map((o) => o.stdout));
+  for (const [k, m] of mails.entries()) {
+    const o = outputs[k];
+    const {questions, menu, code} = transcript(texts[k]);
+    const shown = m.questions;
+    const problem =
+      shown.length !== questions.length || shown.some((q, i) => !q.label.startsWith(questions[i]))
+        ? `the page asked [${shown.map((q) => q.label)}] but mailcode [${questions}]`
+        : shown[0].options.slice(0, menu.length).join() !== menu.join()
+          ? `the purpose menu is [${shown[0].options}], mailcode's [${menu}]`
+          : m.code !== code ? `code ${m.code}, mailcode's ${code}` : '';
+    if (problem) throw new Error(where(`mail ${m.n} ${JSON.stringify(m.answers)}: ${problem}`));
+    if (o.status !== 0) throw new Error(where(`mailcode exited with ${o.status}: ${(await fromCp932([o.stderr]))[0]}`));
+  }
+}
+
+// The questions `mailcode` asked (the purpose's menu apart) and the code it printed.
+function transcript(text) {
+  const questions = [];
+  const menu = [];
+  let code = null;
+  for (const line of text.split('\n')) {
+    if (line === '' || line.startsWith('*')) continue;  // the banner
+    if (CODE_LINE.test(line)) code = line;
+    else if (code !== null) continue;  // the question whether to go on
+    else if (/^[0-9]:/.test(line)) menu.push(line);
+    else questions.push(line);
+  }
+  return {questions, menu, code};
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// The reader: codes in the forms a person may paste them, and damaged ones, against `mailcode-decode`.
+
+const ASCII_FORMS = new Map([...'0123456789ABCDEFGHJKLMNPQRSTUVWXYZ!#$%&()*?@+=>'].map((c) =>
+  [String.fromCharCode(c.charCodeAt(0) + 0xfee0), c]));
+
+function pick(rng, list) { return list[Math.floor(rng() * list.length)]; }
+
+// The code as someone might copy it.
+function variant(rng, code) {
+  switch (Math.floor(rng() * 5)) {
+    case 0: return code;
+    case 1: return code.replaceAll(SEP, '');
+    case 2: return [...code].map((c) => ASCII_FORMS.get(c) ?? c).join('').replaceAll(SEP, ' ');
+    case 3: return `  ${code.replaceAll(SEP, '\t')} `;
+    default: return [...code].map((c) => (rng() < 0.5 ? ASCII_FORMS.get(c) ?? c : c)).join('');
+  }
+}
+
+// Codes damaged as copying damages them: a character lost or added, a character outside the alphabet,
+// one character changed, and a slip between a hiragana and its katakana in two places.
+function damaged(rng, codes) {
+  const out = [];
+  const chars = (code) => [...code.replaceAll(SEP, '')];
+  for (const code of codes.slice(0, 40)) {
+    const c = chars(code);
+    const at = Math.floor(rng() * c.length);
+    out.push(c.filter((_, i) => i !== at).join(''));
+    out.push([...c.slice(0, at), pick(rng, ALPHABET), ...c.slice(at)].join(''));
+    out.push(c.map((x, i) => (i === at ? pick(rng, ['a', 'I', 'O', 'Ｉ', 'ぁ', '漢', '-', '♪']) : x)).join(''));
+    out.push(c.map((x, i) => (i === at ? ALPHABET[(ALPHABET.indexOf(x) + 1 + Math.floor(rng() * 127)) % 128] : x)).join(''));
+  }
+  const partner = (x) => {
+    const p = x >= 'ぁ' && x <= 'ゖ' ? String.fromCharCode(x.charCodeAt(0) + 0x60)
+      : x >= 'ァ' && x <= 'ヶ' ? String.fromCharCode(x.charCodeAt(0) - 0x60) : null;
+    return p !== null && ALPHABET.includes(p) ? p : null;
+  };
+  const slips = [];
+  for (const code of codes) {
+    const c = chars(code);
+    for (let i = 0; i < c.length; ++i) {
+      for (let j = i + 1; j < c.length; ++j) {
+        if (partner(c[i]) && partner(c[j])) slips.push(c.map((x, k) => (k === i || k === j ? partner(x) : x)).join(''));
+      }
+    }
+  }
+  return {out, slips};
+}
+
+async function checkReader(page, codes, rng, counts, where) {
+  const pasted = codes.map((code) => variant(rng, code));
+  const {out, slips} = damaged(rng, codes);
+  // All slips go through the decoder, and those that it rejects for their content rather than their
+  // checksum are pasted, with a few of the rest.
+  const all = [...pasted, ...out, ...slips];
+  const results = await decodeAll(all, where);
+  const slipResults = results.slice(pasted.length + out.length);
+  const isContent = (r) => r.reason !== null && !r.reason.startsWith('チェックサム');
+  const chosenSlips = slips.map((text, k) => ({text, r: slipResults[k]}))
+    .filter(({r}, k) => isContent(r) || r.reason === null || k % 97 === 0).slice(0, 60);
+  if (!chosenSlips.some(({r}) => r.reason?.startsWith('エンコーダが書かない')))
+    throw new Error(where('no slip made a code whose fields no encoder writes; the codes need more kana'));
+  const cases = [
+    ...pasted.map((text, k) => ({text, r: results[k]})),
+    ...out.map((text, k) => ({text, r: results[pasted.length + k]})),
+    ...chosenSlips,
+  ];
+  const kinds = new Set(cases.filter((c) => c.r.reason !== null).map((c) => c.r.reason.replace(/[0-9]+/g, 'N')));
+  if (kinds.size < 4) throw new Error(where(`the damaged codes gave only these reasons: ${[...kinds]}`));
+
+  for (const [k, {text, r}] of cases.entries()) {
+    let s;
+    if (k % 10 === 0) {
+      await page.fill('#reader', text, now);
+      s = await state(page);
+    } else {
+      s = await page.evaluate((t) => window.pageTest.paste(t), text);
+    }
+    const shown = s.fields.map(([name, v]) => `${name}=${v}`).join(' ');
+    const expected = r.fields ?? FIELDS.map((f) => `${f.name}=`).join(' ');
+    if (shown !== expected || s.reason !== (r.reason ?? ''))
+      throw new Error(where(`read ${JSON.stringify(text)}: the page shows "${shown}" / "${s.reason}", ` +
+        `mailcode-decode "${expected}" / "${r.reason ?? ''}"`));
+    ++counts.read;
+    if (r.reason !== null) ++counts.rejected;
+  }
+}
+
+// `mailcode-decode` on each text, one a line: {fields: 'purpose=2 dungeon=...'} for a valid code, or
+// {reason} as its message gives it for a rejected one.
+async function decodeAll(texts, where) {
+  const o = await run(args.decode, [], texts.join('\n') + '\n');
+  const fieldLines = o.stdout.toString('utf8').split('\n').filter((l) => l !== '');
+  const [messages] = await fromCp932([o.stderr]);
+  const reasons = new Map();
+  for (const line of messages.split('\n').filter((l) => l !== '')) {
+    const m = /^(?:mailcode-decode: )?([0-9]+)行目: (.*)$/.exec(line);
+    const end = m ? m[2].lastIndexOf(':「') : -1;
+    if (end < 0) throw new Error(where(`unexpected message from mailcode-decode: ${line}`));
+    reasons.set(Number(m[1]) - 1, m[2].slice(0, end));
+  }
+  let next = 0;
+  const results = texts.map((_, k) => (reasons.has(k) ? {fields: null, reason: reasons.get(k)}
+    : {fields: fieldLines[next++], reason: null}));
+  if (next !== fieldLines.length || results.some((r) => r.reason === null && !r.fields))
+    throw new Error(where(`mailcode-decode printed ${fieldLines.length} lines for ${next} valid codes`));
+  if (o.status !== (reasons.size ? 1 : 0)) throw new Error(where(`mailcode-decode exited with ${o.status}`));
+  return results;
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// Links and history.
+
+const README_MAIL = [['purpose', '2'], ['dungeon', '12'], ['floor', '7'], ['rescueText', '255'], ['mailId', '65535'],
+  ['client', '30'], ['target', '150'], ['rewardType', '9'], ['rewardItem', '20']];
+const fragmentOf = (pairs) => '#' + pairs.map(([k, v]) => `${k}=${encodeURIComponent(v)}`).join('&');
+
+async function mailcodeCode(answers) {
+  const o = await run(args.mailcode, [], answers.concat('0').join('\n') + '\n');
+  const [text] = await fromCp932([o.stdout]);
+  return transcript(text).code;
+}
+
+async function checkFragments(page, url, where) {
+  const cases = [
+    // A link to a mail, and the answers mailcode gets for it.
+    {hash: fragmentOf(README_MAIL), answers: README_MAIL.map((a) => a[1])},
+    // Missing answers are 0, and the ones the purpose does not ask are left out whatever they say.
+    {hash: '#purpose=0&target=77&searchItem=5&dungeon=3', answers: ['0', '3', '0', '0', '0', '0', '0', '0']},
+    {hash: '#purpose=1&target=300&rewardType=12&rewardItem=8', answers: ['1', '0', '0', '0', '0', '0', '12', '8']},
+    {hash: '#purpose=4&target=9&searchItem=%EF%BC%91%EF%BC%92&client=5', answers: ['4', '0', '0', '0', '0', '5', '１２', '0', '0']},
+    {hash: '#mailId=77&purpose=3&searchItem=0&target=511', answers: ['3', '0', '0', '0', '77', '0', '511', '0', '0', '0']},
+  ];
+  for (const c of cases) {
+    await open(page, url + c.hash);
+    const expected = await mailcodeCode(c.answers);
+    const s = await state(page);
+    if (s.code !== expected) throw new Error(where(`link ${c.hash}: code ${s.code}, mailcode's ${expected}`));
+  }
+  for (const hash of ['#purpose=2&dungeon=128', '#purpose=5', '#purpose=3&searchItem=x', '#purpose=1&rewardType=16']) {
+    await open(page, url + hash);
+    const s = await state(page);
+    if (s.code !== '' || !s.questions.some((q) => q.invalid)) throw new Error(where(`link ${hash}: code ${s.code} from a bad answer`));
+  }
+  // A link to a code, in the ASCII forms with a plain '+' (a plus sign, not a space) and %20 between the
+  // groups; and the same code percent-encoded whole.
+  const code = await mailcodeCode(README_MAIL.map((a) => a[1]));
+  const ascii = [...code].map((c) => ASCII_FORMS.get(c) ?? c).join('').replaceAll(SEP, ' ');
+  if (!ascii.includes('+')) throw new Error('the example code has no ＋');
+  const [expected] = await decodeAll([ascii], where);
+  for (const hash of [`#code=${ascii.split(' ').map(encodeURIComponent).join('%20').replaceAll('%2B', '+')}`,
+    `#code=${encodeURIComponent(code)}`]) {
+    await open(page, url + hash);
+    const s = await state(page);
+    const shown = s.fields.map(([name, v]) => `${name}=${v}`).join(' ');
+    if (shown !== expected.fields || s.reason !== '') throw new Error(where(`link ${hash}: shows "${shown}" / "${s.reason}"`));
+  }
+}
+
+// Every box changed and left is a step back; going back brings the answers, the shown questions and
+// the code back, and forward again.
+async function checkHistory(page, url, where) {
+  await open(page, url + fragmentOf(README_MAIL));
+  const steps = [await state(page)];
+  const change = async (f) => {
+    await f();
+    await page.evaluate(() => document.activeElement?.blur());
+    steps.push(await state(page));
+  };
+  await change(() => typeInto(page, 'dungeon', '13'));
+  await change(() => typeInto(page, 'floor', '99'));
+  await change(() => typeInto(page, 'purpose', '4'));
+  await change(() => typeInto(page, 'searchItem', '200'));
+  await change(() => page.fill('#reader', steps[0].code));
+  const same = (a, b) => JSON.stringify(a) === JSON.stringify(b);
+  for (let k = steps.length - 2; k >= 0; --k) {
+    await page.goBack();
+    if (!page.url().startsWith(url)) throw new Error(where(`going back to step ${k} left the page for ${page.url()}`));
+    if (!same(await state(page), steps[k])) throw new Error(where(`back to step ${k}: ${JSON.stringify(await state(page))}`));
+  }
+  await page.goForward();
+  if (!same(await state(page), steps[1])) throw new Error(where('forward to step 1: the page differs'));
+  const again = await mailcodeCode(['2', '13', '7', '255', '65535', '30', '150', '9', '20']);
+  if (steps[1].code !== again) throw new Error(where(`after one change the code is ${steps[1].code}, mailcode's ${again}`));
+}
+
+async function checkCopy(context, page, origin, where) {
+  await context.grantPermissions(['clipboard-read', 'clipboard-write'], {origin});
+  await open(page, page.url().replace(/#.*/, '') + fragmentOf(README_MAIL));
+  await page.click('#copy');
+  const copied = await page.evaluate(() => navigator.clipboard.readText());
+  if (copied !== (await state(page)).code) throw new Error(where(`the copy button copied ${JSON.stringify(copied)}`));
+}
+
+// Every question labelled, and a phone's width shown without sideways scrolling.
+async function checkLabelsAndLayout(page, where) {
+  const unlabelled = await page.evaluate(() => [...document.querySelectorAll('input, select, button')]
+    .filter((e) => e.checkVisibility() && !(e.labels?.[0]?.textContent.trim() || e.textContent.trim()))
+    .map((e) => e.name || e.id));
+  if (unlabelled.length) throw new Error(where(`controls without a label: ${unlabelled}`));
+  await page.setViewportSize({width: 360, height: 740});
+  const width = await page.evaluate(() => document.documentElement.scrollWidth);
+  await page.setViewportSize({width: 1000, height: 900});
+  if (width > 360) throw new Error(where(`on a 360 px wide screen the page is ${width} px wide`));
+}
+
+async function screenshot(browser, url, file) {
+  const page = await browser.newPage({viewport: {width: 980, height: 600}});
+  await open(page, url + fragmentOf(README_MAIL) + '&code=' + encodeURIComponent(await mailcodeCode(README_MAIL.map((a) => a[1]))));
+  await page.screenshot({path: file, fullPage: true});
+  await page.close();
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// Plumbing.
+
+function parseArgs(list) {
+  const out = {};
+  for (let i = 0; i < list.length; i += 2) {
+    if (!list[i].startsWith('--') || list[i + 1] === undefined) quit(`bad arguments: ${list.join(' ')}`);
+    out[list[i].slice(2)] = list[i + 1];
+  }
+  for (const need of ['page', 'mailcode', 'decode']) if (!out[need]) quit(`--${need} is needed`);
+  return out;
+}
+
+function quit(message) {
+  console.error(`web_page: ${message}`);
+  process.exit(1);
+}
+
+function findChromium() {
+  if (process.env.MAILCODE_CHROMIUM) return process.env.MAILCODE_CHROMIUM;
+  for (const dir of (process.env.PATH ?? '').split(path.delimiter)) {
+    for (const name of ['chromium', 'chromium-browser']) {
+      const file = path.join(dir, name);
+      try {
+        fs.accessSync(file, fs.constants.X_OK);
+        return file;
+      } catch { /* not here */ }
+    }
+  }
+  return quit('no chromium on the PATH; install it (tools/install-deps --all does) or set MAILCODE_CHROMIUM');
+}
+
+// A small generator with a seed, so that a failure can be run again (mulberry32).
+function randomGenerator(seed) {
+  let a = seed >>> 0;
+  return () => {
+    a = (a + 0x6d2b79f5) >>> 0;
+    let t = a;
+    t = Math.imul(t ^ (t >>> 15), t | 1);
+    t ^= t + Math.imul(t ^ (t >>> 7), t | 61);
+    return ((t ^ (t >>> 14)) >>> 0) / 4294967296;
+  };
+}
+
+// Runs a program with `input` on standard input; its output and status, or an error after 20 s.
+function run(file, argv, input) {
+  return new Promise((resolve, reject) => {
+    const child = spawn(file, argv, {stdio: ['pipe', 'pipe', 'pipe']});
+    const stdout = [];
+    const stderr = [];
+    const timer = setTimeout(() => { child.kill('SIGKILL'); reject(new Error(`${file} took too long`)); }, 20_000);
+    child.stdout.on('data', (d) => stdout.push(d));
+    child.stderr.on('data', (d) => stderr.push(d));
+    child.on('error', (e) => { clearTimeout(timer); reject(e); });
+    child.on('close', (status) => {
+      clearTimeout(timer);
+      resolve({status, stdout: Buffer.concat(stdout), stderr: Buffer.concat(stderr)});
+    });
+    child.stdin.on('error', () => {});  // a program that stops reading early shows in its status
+    child.stdin.end(input);
+  });
+}
+
+// The programs write code page 932 to pipes; glibc's iconv reads it exactly (～ included).
+async function fromCp932(buffers) {
+  const mark = Buffer.from('\n\x01\n');
+  const joined = Buffer.concat(buffers.flatMap((b, k) => (k ? [mark, b] : [b])));
+  const o = await run('iconv', ['-f', 'CP932', '-t', 'UTF-8'], joined);
+  if (o.status !== 0) throw new Error(`iconv: ${o.stderr}`);
+  return o.stdout.toString('utf8').split('\n\x01\n');
+}
+
+async function inPool(items, size, f) {
+  const results = new Array(items.length);
+  let next = 0;
+  const worker = async () => {
+    while (next < items.length) {
+      const k = next++;
+      results[k] = await f(items[k]);
+    }
+  };
+  await Promise.all(Array.from({length: Math.min(size, items.length)}, worker));
+  return results;
+}
+
+// A static server for the page's folder on 127.0.0.1, on a free port, for GET only.
+function serve(root) {
+  const types = {'.html': 'text/html; charset=utf-8', '.js': 'text/javascript', '.css': 'text/css'};
+  const server = http.createServer((req, res) => {
+    let file = '';
+    try {
+      file = path.join(root, decodeURIComponent(new URL(req.url, 'http://x').pathname).replace(/^\/+/, ''));
+    } catch { /* a malformed path: not found */ }
+    if (req.method !== 'GET' || !file.startsWith(root + path.sep) || !fs.existsSync(file) || !fs.statSync(file).isFile()) {
+      res.writeHead(404).end();
+      return;
+    }
+    res.writeHead(200, {'content-type': types[path.extname(file)] ?? 'application/octet-stream'});
+    fs.createReadStream(file).pipe(res);
+  });
+  return new Promise((resolve, reject) => {
+    server.once('error', reject);
+    server.listen(0, '127.0.0.1', () => resolve({
+      url: `http://127.0.0.1:${server.address().port}`,
+      close: () => new Promise((done) => { server.closeAllConnections(); server.close(done); }),
+    }));
+  });
+}
