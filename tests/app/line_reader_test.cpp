@@ -5,23 +5,10 @@
 #include <string>
 #include <vector>
 
+#include "app/failing_source.h"
 #include "app/memory_streams.h"
 
 namespace {
-
-// Hands out `input` a few bytes a read, then fails.
-class FailingSource final : public InputSource {
- public:
-  explicit FailingSource(std::string input) : inner_(std::move(input), 2) {}
-  std::ptrdiff_t read(char* buffer, std::size_t size) override {
-    const std::ptrdiff_t got = inner_.read(buffer, size);
-    return got > 0 ? got : -1;
-  }
-  std::string_view failure() const override { return "Input/output error"; }
-
- private:
-  StringSource inner_;
-};
 
 // Every line as "<number>:<bytes>|", "!|" after the bytes of a line cut short, then "F" for a failed
 // read; and that every call after the end stays at the end.
@@ -78,9 +65,9 @@ TEST(LineReader, SplitsAtEveryLineEndAndSkipsAByteOrderMarkAtTheStart) {
 
 // A failed read ends the input; the line it cut short is dropped, since its end is not known.
 TEST(LineReader, ReadFailureDropsTheLineItCut) {
-  FailingSource cut("a\nbc");
+  FailingSource cut("a\nbc", 2);
   EXPECT_EQ(linesOf(cut, 16), "1:a|F");
-  FailingSource whole("a\r\n");
+  FailingSource whole("a\r\n", 2);
   EXPECT_EQ(linesOf(whole, 16), "1:a|F");
 }
 
