@@ -1,4 +1,4 @@
-// The dialogue allocates nothing: every allocation function of the process is counted while whole
+// The dialogue and the encoder allocate nothing: every allocation function of the process is counted while whole
 // sessions run, and the count must stay at zero.
 //
 // This file is its own test binary because it replaces the process's allocation functions. In a plain
@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "dialogue.h"
+#include "encode_session.h"
 #include "streams.h"
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -236,6 +237,49 @@ TEST(NoAllocation, WholeSessions) {
     EXPECT_EQ(status, c.expectedStatus) << c.name;
     EXPECT_GT(output.used(), c.outLimit < kUnlimited ? 0u : 400000u) << c.name << ": the passes ran";
     EXPECT_GT(errors.used(), 0u) << c.name << ": the bad answers were reported";
+  }
+}
+
+// A thousand mails a line each, every few of them wrong in one of the ways that get a message, with
+// blank lines, every line end and a line too long to hold.
+std::string thousandMails() {
+  static const char* const kLines[] = {
+      "purpose=2 dungeon=12 floor=7 rescueText=255 mailId=65535 client=30 target=150 rewardType=9 rewardItem=20\n",
+      "purpose=4 dungeon=40 floor=12 client=7 searchItem=100 rewardType=0\r\n",
+      "\n \t\r",
+      "floor=128 colour=1\n",
+      "colour=3\r",
+      "floor=1 floor=2\n",
+      "floor\n",
+  };
+  std::string s = "\xEF\xBB\xBF";
+  for (int line = 0; line < 1000; ++line) s += kLines[line % std::size(kLines)];
+  return s + std::string(3000, 'x') + "\npurpose=1";
+}
+
+TEST(NoAllocation, WholeEncodeRuns) {
+  constexpr std::size_t kUnlimited = 1 << 30;
+  static const Case kCases[] = {
+      {"code page 932, one read", Encoding::Cp932, kUnlimited, kUnlimited, false, 1},
+      {"UTF-8, short reads", Encoding::Utf8, 7, kUnlimited, false, 1},
+      {"output fails", Encoding::Utf8, kUnlimited, 10000, false, 1},
+  };
+  const std::string mails = thousandMails();
+  for (const Case& c : kCases) {
+    ViewSource input(mails, c.chunk);
+    FixedSink output(1 << 20, c.outLimit);
+    FixedSink errors(1 << 20, kUnlimited);
+    EncodeOptions options;
+    options.outputEncoding = options.errorEncoding = c.encoding;
+
+    AllocationWindow window;
+    const int status = runEncode({}, input, output, errors, options);
+    const long allocated = window.count();
+
+    EXPECT_EQ(allocated, 0) << c.name;
+    EXPECT_EQ(status, c.expectedStatus) << c.name;
+    EXPECT_GT(output.used(), c.outLimit < kUnlimited ? 0u : 10000u) << c.name << ": the mails were made";
+    EXPECT_GT(errors.used(), 0u) << c.name << ": the wrong mails were reported";
   }
 }
 

@@ -1,0 +1,252 @@
+#include "encode_session.h"
+
+#include <array>
+#include <charconv>
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+#include "buffered_writer.h"
+#include "code_text.h"
+#include "encode_texts.h"
+#include "fields.h"
+#include "line_reader.h"
+#include "mail_record.h"
+#include "messages.h"
+#include "safe_text.h"
+
+namespace {
+
+constexpr std::size_t INPUT_BUFFER = 16 * 1024;
+constexpr std::size_t OUTPUT_BUFFER = 16 * 1024;
+
+static_assert(std::size(NamedFields) <= 32, "one bit a field marks the names a mail has given");
+
+enum class Place { Line, Argument };
+
+// A number in decimal, for the parts of a message.
+class Decimal {
+ public:
+  explicit Decimal(long value) {
+    const auto r = std::to_chars(digits_.data(), digits_.data() + digits_.size(), value);
+    size_ = static_cast<std::size_t>(r.ptr - digits_.data());
+  }
+  std::string_view view() const { return {digits_.data(), size_}; }
+
+ private:
+  std::array<char, 24> digits_;
+  std::size_t size_;
+};
+
+// What is wrong with a word, if anything.
+enum class WordError { None, NotNameValue, UnknownName, RepeatedName, BadValue };
+
+// The value of `digits` if it is a decimal number from 0 to `largest`: ASCII digits only, no sign, no
+// white space; leading zeros are allowed. -1 otherwise.
+std::int32_t valueOf(std::string_view digits, std::int32_t largest) {
+  if (digits.empty()) return -1;
+  std::int32_t value = 0;
+  for (char c : digits) {
+    if (c < '0' || c > '9') return -1;
+    value = value * 10 + (c - '0');
+    if (value > largest) return -1;  // stops long before the sum could overflow: largest < 2^16
+  }
+  return value;
+}
+
+constexpr std::int32_t largestOf(Field f) { return static_cast<std::int32_t>((std::uint32_t{1} << f.width) - 1); }
+
+// Whether `c` separates the words of a line: ASCII white space (the line ends are gone already).
+constexpr bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\v' || c == '\f'; }
+
+class Encoder {
+ public:
+  Encoder(OutputSink& output, OutputSink& errors, const EncodeOptions& options, std::span<char> outputBuffer)
+      : out_(output, outputBuffer), messages_(out_, errors, options.errorEncoding, "mailcode-encode"),
+        outEncoding_(options.outputEncoding) {}
+
+  // A new mail: every field 0, no name given yet.
+  void startMail() {
+    record_ = MailRecord();
+    named_ = 0;
+    rejected_ = false;
+  }
+  // Sets the field that `word` names; a wrong word rejects the mail with a message. After the first
+  // wrong word the mail's further words are not looked at, so each mail gets one message at most.
+  void addWord(std::string_view word, Place place, long number);
+  // Writes the mail's code, unless the mail was rejected.
+  void endMail();
+
+  // One mail of the words of `line`; a blank line is no mail.
+  void encodeLine(std::string_view line, long number);
+  void rejectLongLine(std::string_view start, long number);
+  void readFailed(std::string_view reason);
+
+  BufferedWriter& output() { return out_; }
+  int finish() { return messages_.finish(anyFailed_ ? 1 : 0); }
+
+ private:
+  WordError set(std::string_view word, const NamedField*& named);
+  void report(WordError error, const NamedField* named, std::string_view word, Place place, long number);
+
+  BufferedWriter out_;
+  Messages messages_;
+  Encoding outEncoding_;
+  MailRecord record_;
+  std::uint32_t named_ = 0;  // bit i: NamedFields[i] has been given
+  bool rejected_ = false;
+  bool anyFailed_ = false;
+};
+
+WordError Encoder::set(std::string_view word, const NamedField*& named) {
+  const std::size_t equals = word.find('=');
+  if (equals == std::string_view::npos) return WordError::NotNameValue;
+  const std::string_view name = word.substr(0, equals);
+  for (std::size_t i = 0; i < std::size(NamedFields); ++i) {
+    if (NamedFields[i].name != name) continue;
+    named = &NamedFields[i];
+    const std::uint32_t bit = std::uint32_t{1} << i;
+    if ((named_ & bit) != 0) return WordError::RepeatedName;
+    named_ |= bit;
+    const std::int32_t value = valueOf(word.substr(equals + 1), largestOf(named->field));
+    if (value < 0) return WordError::BadValue;
+    record_.setField(named->field, value);
+    return WordError::None;
+  }
+  return WordError::UnknownName;
+}
+
+void Encoder::addWord(std::string_view word, Place place, long number) {
+  if (rejected_) return;
+  const NamedField* named = nullptr;
+  const WordError error = set(word, named);
+  if (error == WordError::None) return;
+  rejected_ = true;
+  anyFailed_ = true;
+  report(error, named, word, place, number);
+}
+
+void Encoder::endMail() {
+  if (rejected_) return;
+  const CodeText& code = record_.encode();
+  if (outEncoding_ == Encoding::Cp932) {
+    out_.write({code.data(), CODE_TEXT_BYTES});
+  } else {
+    const Utf8CodeText utf8 = utf8CodeText(code);
+    out_.write({utf8.data(), utf8.size()});
+  }
+  out_.write(texts::lineFeed.in(outEncoding_));
+}
+
+void Encoder::encodeLine(std::string_view line, long number) {
+  bool started = false;
+  for (std::size_t i = 0; i < line.size();) {
+    if (isSpace(line[i])) {
+      ++i;
+      continue;
+    }
+    std::size_t end = i;
+    while (end < line.size() && !isSpace(line[end])) ++end;
+    if (!started) {
+      startMail();
+      started = true;
+    }
+    addWord(line.substr(i, end - i), Place::Line, number);
+    i = end;
+  }
+  if (started) endMail();
+}
+
+void Encoder::report(WordError error, const NamedField* named, std::string_view word, Place place, long number) {
+  namespace t = encode_texts;
+  const Encoding e = messages_.encoding();
+  const Decimal where(number);
+  const std::string_view placeText = (place == Place::Line ? t::line : t::argument).in(e);
+  const SafeText shown(word, e);
+  const std::string_view quoteStart = t::quoteStart.in(e);
+  const std::string_view quoteEnd = texts::quoteEnd.in(e);
+  switch (error) {
+    case WordError::BadValue: {
+      const Decimal largest(largestOf(named->field));
+      messages_.write({where.view(), placeText, named->name, t::rangeHead.in(e), largest.view(), t::rangeTail.in(e),
+                       quoteStart, shown.view(), quoteEnd});
+      return;
+    }
+    case WordError::NotNameValue:
+    case WordError::UnknownName:
+    case WordError::RepeatedName: {
+      const Text& reason = error == WordError::NotNameValue ? t::notNameValue
+                           : error == WordError::UnknownName ? t::unknownName
+                                                             : t::repeatedName;
+      messages_.write({where.view(), placeText, reason.in(e), quoteStart, shown.view(), quoteEnd});
+      return;
+    }
+    case WordError::None:
+      return;
+  }
+}
+
+void Encoder::rejectLongLine(std::string_view start, long number) {
+  namespace t = encode_texts;
+  anyFailed_ = true;
+  const Encoding e = messages_.encoding();
+  const Decimal where(number);
+  const SafeText shown(start, e, /*cut=*/true);
+  messages_.write({where.view(), t::line.in(e), t::lineTooLong.in(e), t::quoteStart.in(e), shown.view(),
+                   texts::quoteEnd.in(e)});
+}
+
+void Encoder::readFailed(std::string_view reason) {
+  anyFailed_ = true;
+  messages_.writeFailure(texts::readFailed, reason);
+}
+
+// Hands the codes made so far out before each read, so that someone typing mails sees each code before
+// the next line is awaited. Once output has failed nothing more is read: the input ends there.
+class FlushingSource final : public InputSource {
+ public:
+  FlushingSource(InputSource& source, BufferedWriter& output) : source_(source), output_(output) {}
+  std::ptrdiff_t read(char* buffer, std::size_t size) override {
+    if (!output_.flush()) return 0;
+    return source_.read(buffer, size);
+  }
+  std::string_view failure() const override { return source_.failure(); }
+
+ private:
+  InputSource& source_;
+  BufferedWriter& output_;
+};
+
+int encodeLines(InputSource& input, Encoder& encoder) {
+  FlushingSource flushing(input, encoder.output());
+  std::array<char, INPUT_BUFFER> buffer;
+  LineReader reader(flushing, buffer);
+  for (;;) {
+    const LineReader::Status status = reader.next();
+    // A line that output failing cut short is no line of the input; nothing after it matters.
+    if (encoder.output().failed() || status == LineReader::Status::End) break;
+    if (status == LineReader::Status::ReadFailed) {
+      encoder.readFailed(reader.failure());
+      break;
+    }
+    if (reader.tooLong())
+      encoder.rejectLongLine(reader.line(), reader.number());
+    else
+      encoder.encodeLine(reader.line(), reader.number());
+  }
+  return encoder.finish();
+}
+
+}  // namespace
+
+int runEncode(std::span<const char* const> arguments, InputSource& input, OutputSink& output, OutputSink& errors,
+              const EncodeOptions& options) {
+  std::array<char, OUTPUT_BUFFER> outputBuffer;
+  Encoder encoder(output, errors, options, outputBuffer);
+  if (arguments.empty()) return encodeLines(input, encoder);
+  encoder.startMail();
+  long number = 0;
+  for (const char* argument : arguments) encoder.addWord(argument, Place::Argument, ++number);
+  encoder.endMail();
+  return encoder.finish();
+}

@@ -1,0 +1,26 @@
+// mailcode-encode's work over streams: makes mail codes from the values of their fields.
+#pragma once
+
+#include <span>
+
+#include "streams.h"
+#include "texts.h"
+
+struct EncodeOptions {
+  Encoding outputEncoding = Encoding::Cp932;  // of the codes on `output`
+  Encoding errorEncoding = Encoding::Cp932;   // of the messages on `errors`
+};
+
+// Makes one mail of `arguments`, or, when there are none, one mail of each line of `input` (blank lines
+// skipped; lines end at LF, CR LF or CR; a UTF-8 byte order mark at the start is skipped). Each
+// argument, and each word of a line (words are separated by ASCII white space), is name=value, with the
+// names that mailcode-decode prints:
+//   purpose dungeon floor rescueText mailId client target searchItem rewardType rewardItem
+// A value is decimal digits, no sign, from 0 to the largest number its field holds; a name left out
+// is 0. A mail whose words are all right gives its code on a line, as the dialogue prints a code, in
+// `outputEncoding`; one with a word that is not name=value, an unknown or repeated name, or a value out
+// of its field gets a message on `errors` naming the argument or line and no code. Returns the exit
+// status: 0 when every mail was made, 1 when any was rejected or a read or write failed. Memory stays
+// the same whatever the input.
+int runEncode(std::span<const char* const> arguments, InputSource& input, OutputSink& output, OutputSink& errors,
+              const EncodeOptions& options = {});

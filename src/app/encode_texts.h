@@ -1,0 +1,26 @@
+// The messages of mailcode-encode, each kept in code page 932 and in UTF-8 like the dialogue's texts.
+//
+// A message reads "<number><place>: <reason>:「<the word, shown safely>」", the numbers being written
+// between the parts at run time.
+#pragma once
+
+#include "texts.h"
+
+namespace encode_texts {
+
+// "<n>行目: " for a line of standard input, "<n>番目の引数: " for a command-line argument.
+inline constexpr Text line = text<"行目: ">;
+inline constexpr Text argument = text<"番目の引数: ">;
+
+// "<name> は 0～<largest> の数です": the value is no decimal number that the field holds.
+inline constexpr Text rangeHead = text<" は 0～">;
+inline constexpr Text rangeTail = text<" の数です">;
+inline constexpr Text unknownName = text<"知らない名前です">;
+inline constexpr Text repeatedName = text<"名前が二度あります">;
+inline constexpr Text notNameValue = text<"名前=値 の形ではありません">;
+inline constexpr Text lineTooLong = text<"行が長すぎます">;
+
+// Between the reason and the word; texts::quoteEnd closes it.
+inline constexpr Text quoteStart = text<":「">;
+
+}  // namespace encode_texts

@@ -1,0 +1,76 @@
+#include "line_reader.h"
+
+#include <algorithm>  // min
+#include <cstring>    // memcpy
+
+namespace {
+
+constexpr std::string_view BYTE_ORDER_MARK = "\xEF\xBB\xBF";
+
+}  // namespace
+
+LineReader::Status LineReader::next() {
+  if (ended_) return Status::End;
+  lineSize_ = 0;
+  tooLong_ = false;
+  for (;;) {
+    if (pos_ == end_) {
+      const std::ptrdiff_t got = source_.read(buffer_.data(), buffer_.size());
+      if (got < 0) {
+        ended_ = true;
+        return Status::ReadFailed;
+      }
+      if (got == 0) {
+        ended_ = true;
+        // An input that is only the start of a byte order mark holds those bytes as its line.
+        if (atStart_) keep(BYTE_ORDER_MARK.data(), bomMatched_);
+        if (lineSize_ == 0 && !tooLong_) return Status::End;
+        ++number_;
+        return Status::Line;
+      }
+      pos_ = buffer_.data();
+      end_ = pos_ + got;
+    }
+    if (take()) {
+      ++number_;
+      return Status::Line;
+    }
+  }
+}
+
+bool LineReader::take() {
+  // The byte order mark may come in pieces, a read each; the bytes matched so far belong to the line
+  // when the next one does not continue it.
+  while (atStart_ && pos_ < end_) {
+    if (*pos_ == BYTE_ORDER_MARK[bomMatched_]) {
+      ++pos_;
+      if (++bomMatched_ == BYTE_ORDER_MARK.size()) atStart_ = false;
+    } else {
+      keep(BYTE_ORDER_MARK.data(), bomMatched_);
+      atStart_ = false;
+    }
+  }
+  if (pos_ == end_) return false;
+
+  if (afterCr_) {
+    afterCr_ = false;
+    if (*pos_ == '\n') ++pos_;  // the LF of a CR LF
+  }
+  const char* stop = pos_;
+  while (stop < end_ && *stop != '\n' && *stop != '\r') ++stop;
+  keep(pos_, static_cast<std::size_t>(stop - pos_));
+  if (stop == end_) {
+    pos_ = end_;
+    return false;
+  }
+  afterCr_ = *stop == '\r';
+  pos_ = stop + 1;
+  return true;
+}
+
+void LineReader::keep(const char* bytes, std::size_t size) {
+  const std::size_t kept = std::min(size, line_.size() - lineSize_);
+  std::memcpy(line_.data() + lineSize_, bytes, kept);
+  lineSize_ += kept;
+  if (kept < size) tooLong_ = true;
+}

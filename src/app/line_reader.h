@@ -1,0 +1,60 @@
+// LineReader: splits an input stream into lines through fixed buffers, for the programs that read one
+// item a line.
+//
+// A line ends at LF, CR LF or a lone CR, so files saved with any of the three read alike and count the
+// same lines. A UTF-8 byte order mark at the very start of the input is skipped, as an editor may save
+// one before the first line; anywhere else it is part of the line. Memory stays the same whatever the
+// input: a line longer than LINE_BYTES keeps its first bytes, for a message, and drops the rest.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <span>
+#include <string_view>
+
+#include "streams.h"
+
+class LineReader {
+ public:
+  // The longest line that is kept whole.
+  static constexpr std::size_t LINE_BYTES = 1024;
+
+  enum class Status {
+    Line,        // line(), tooLong() and number() describe the next line
+    End,         // the input has ended
+    ReadFailed,  // a read failed, with the reason in failure(); the line it cut is dropped
+  };
+
+  // Reads from `source` into `buffer`, which must hold at least one byte and outlive the reader.
+  LineReader(InputSource& source, std::span<char> buffer) : source_(source), buffer_(buffer) {}
+
+  // Reads on to the end of the next line. A last line without a line end is a line too; after End or
+  // ReadFailed every call returns End.
+  Status next();
+
+  // The line's bytes without its line end: all of them, or the first LINE_BYTES when tooLong().
+  std::string_view line() const { return {line_.data(), lineSize_}; }
+  bool tooLong() const { return tooLong_; }
+  // The line's number, counting from 1; blank lines count.
+  long number() const { return number_; }
+
+  std::string_view failure() const { return source_.failure(); }
+
+ private:
+  // Takes the bytes of the current read up to the next line end into the line; true when one ended it.
+  bool take();
+  void keep(const char* bytes, std::size_t size);
+
+  InputSource& source_;
+  std::span<char> buffer_;
+  const char* pos_ = nullptr;  // the bytes of the last read not yet taken: pos_ to end_
+  const char* end_ = nullptr;
+  std::array<char, LINE_BYTES> line_;
+  std::size_t lineSize_ = 0;
+  bool tooLong_ = false;
+  long number_ = 0;
+  std::size_t bomMatched_ = 0;  // bytes of a byte order mark matched at the start so far
+  bool atStart_ = true;         // nothing but the start of a byte order mark has come yet
+  bool afterCr_ = false;        // the last line ended at a CR, so an LF right after it ends nothing
+  bool ended_ = false;
+};

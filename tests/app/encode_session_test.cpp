@@ -1,0 +1,317 @@
+#include "encode_session.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "app/failing_source.h"
+#include "app/memory_streams.h"
+#include "decode_session.h"
+#include "fields.h"
+#include "iconv_helper.h"
+#include "line_reader.h"
+#include "mail_record.h"
+
+namespace {
+
+struct Outcome {
+  int status;
+  std::string out;  // in UTF-8 whatever the codes were written in
+  std::string err;  // likewise
+};
+
+Outcome fromStreams(int status, const StringSink& out, const StringSink& err, Encoding encoding) {
+  if (encoding == Encoding::Utf8) return {status, out.text, err.text};
+  return {status, fromCp932(out.text), fromCp932(err.text)};
+}
+
+Outcome encodeLines(const std::string& input, Encoding encoding = Encoding::Utf8, std::size_t chunk = 1 << 20) {
+  StringSource source(input, chunk);
+  StringSink out;
+  StringSink err;
+  const int status = runEncode({}, source, out, err, {encoding, encoding});
+  return fromStreams(status, out, err, encoding);
+}
+
+// In a code page 932 run the arguments are given in code page 932 too.
+Outcome encodeArguments(const std::vector<std::string>& arguments, Encoding encoding = Encoding::Utf8) {
+  std::vector<std::string> given;
+  for (const std::string& a : arguments) given.push_back(encoding == Encoding::Utf8 ? a : toCp932(a));
+  std::vector<const char*> argv;
+  for (const std::string& a : given) argv.push_back(a.c_str());
+  StringSource source("purpose=1\n");
+  StringSink out;
+  StringSink err;
+  const int status = runEncode(argv, source, out, err, {encoding, encoding});
+  EXPECT_EQ(source.consumed(), 0u) << "with arguments the input is not read";
+  return fromStreams(status, out, err, encoding);
+}
+
+std::vector<std::string> wordsOf(const std::string& line) {
+  std::istringstream in(line);
+  std::vector<std::string> words;
+  for (std::string w; in >> w;) words.push_back(w);
+  return words;
+}
+
+// The worked examples: the words of a mail and the code the dialogue prints for the same answers.
+const struct {
+  const char* words;
+  const char* code;
+} kExamples[] = {
+    {"purpose=2 dungeon=12 floor=7 rescueText=255 mailId=65535 client=30 target=150 rewardType=9 rewardItem=20",
+     "０んけ０ケ　０た「＋きＬん　え０セんマ"},
+    {"purpose=0 dungeon=5 floor=3 rescueText=10 mailId=1234 client=25 rewardType=2 rewardItem=100",
+     "０＠Ｆ０け　０＃ほ♀７６！　＞０＊ＫＰ"},
+    {"rewardItem=60 rewardType=3 mailId=42 rescueText=3 floor=9 dungeon=20 purpose=1",  // any order
+     "００Ｆ０け　０Ｒか０す０３　セ０♀なＦ"},
+    {"purpose=4 dungeon=1 floor=1", "００Ｇ０４　０！Ｘ１６００　８０００８"},
+    {"purpose=004 dungeon=01 floor=0001", "００Ｇ０４　０！Ｘ１６００　８０００８"},  // leading zeros
+    // What mailcode-decode prints for the first example gives its code back.
+    {"purpose=2 dungeon=12 floor=7 rescueText=255 mailId=65535 client=150 target=150 searchItem=48 rewardType=9 "
+     "rewardItem=20",
+     "０んけ０ケ　０た「＋きＬん　え０セんマ"},
+    {"purpose=0 dungeon=1 floor=3 client=25 rewardType=2 rewardItem=7", "００Ｆ０け　０！７♀ネ６０　＞０＊０８"},
+    {"purpose=4 dungeon=40 floor=12 client=7 searchItem=100 rewardType=0", "００ヒ０）　０！Ｘ７ヌ１０　ふ０３０け"},
+};
+
+TEST(EncodeSession, WorkedExamplesFromArgumentsAndLinesInBothEncodings) {
+  std::string lines;
+  std::string codes;
+  for (const auto& e : kExamples) {
+    lines += std::string(e.words) + "\n";
+    codes += std::string(e.code) + "\n";
+    for (Encoding encoding : {Encoding::Utf8, Encoding::Cp932}) {
+      const Outcome o = encodeArguments(wordsOf(e.words), encoding);
+      EXPECT_EQ(o.status, 0) << e.words;
+      EXPECT_EQ(o.out, std::string(e.code) + "\n") << e.words;
+      EXPECT_EQ(o.err, "") << e.words;
+    }
+  }
+  for (Encoding encoding : {Encoding::Utf8, Encoding::Cp932}) {
+    const Outcome o = encodeLines(lines, encoding);
+    EXPECT_EQ(o.status, 0);
+    EXPECT_EQ(o.out, codes);
+    EXPECT_EQ(o.err, "");
+  }
+  // Code page 932 output is the dialogue's bytes: 38 of them and a line feed.
+  StringSource none("");
+  StringSink out;
+  StringSink err;
+  const char* const words[] = {"purpose=4", "dungeon=1", "floor=1"};
+  EXPECT_EQ(runEncode(words, none, out, err), 0);
+  EXPECT_EQ(out.text, toCp932("００Ｇ０４　０！Ｘ１６００　８０００８") + "\n");
+}
+
+// Each wrong mail gets one message, for its first wrong word, and no code; the mails around it are made.
+// The words come in the message stream's encoding, so they are shown as they are where printable.
+TEST(EncodeSession, RejectionsNameTheWordAndGiveNoCode) {
+  const struct {
+    const char* words;
+    int wrongWord;  // which of the words is reported, counting from 1
+    const char* message;
+  } kCases[] = {
+      {"purpose=8", 1, "purpose は 0～7 の数です:「purpose=8」"},
+      {"dungeon=128", 1, "dungeon は 0～127 の数です:「dungeon=128」"},
+      {"floor=128", 1, "floor は 0～127 の数です:「floor=128」"},
+      {"purpose=2 rescueText=256", 2, "rescueText は 0～255 の数です:「rescueText=256」"},
+      {"mailId=65536", 1, "mailId は 0～65535 の数です:「mailId=65536」"},
+      {"client=512", 1, "client は 0～511 の数です:「client=512」"},
+      {"target=512", 1, "target は 0～511 の数です:「target=512」"},
+      {"searchItem=256", 1, "searchItem は 0～255 の数です:「searchItem=256」"},
+      {"rewardType=16", 1, "rewardType は 0～15 の数です:「rewardType=16」"},
+      {"rewardItem=256", 1, "rewardItem は 0～255 の数です:「rewardItem=256」"},
+      {"floor=99999999999999999999", 1, "floor は 0～127 の数です:「floor=99999999999999999999」"},
+      {"floor=-1", 1, "floor は 0～127 の数です:「floor=-1」"},
+      {"floor=+1", 1, "floor は 0～127 の数です:「floor=+1」"},
+      {"floor=", 1, "floor は 0～127 の数です:「floor=」"},
+      {"floor=1.5", 1, "floor は 0～127 の数です:「floor=1.5」"},
+      {"floor=0x10", 1, "floor は 0～127 の数です:「floor=0x10」"},
+      {"floor=１", 1, "floor は 0～127 の数です:「floor=１」"},
+      {"floor=2=3", 1, "floor は 0～127 の数です:「floor=2=3」"},
+      {"floor=\x1B[2J", 1, "floor は 0～127 の数です:「floor=\\x1B[2J」"},
+      {"floor=12345678901234567890123456789012345678901234567890", 1,
+       "floor は 0～127 の数です:「floor=1234567890123456789012345678901234...」"},
+      {"colour=3", 1, "知らない名前です:「colour=3」"},
+      {"Floor=3", 1, "知らない名前です:「Floor=3」"},
+      {"=3", 1, "知らない名前です:「=3」"},
+      {"floor", 1, "名前=値 の形ではありません:「floor」"},
+      {"floor=2 dungeon=3 floor=2", 3, "名前が二度あります:「floor=2」"},
+      {"floor=2 floor=x", 2, "名前が二度あります:「floor=x」"},
+      {"colour=3 floor=300 floor", 1, "知らない名前です:「colour=3」"},
+      {"purpose=1 floor=300 colour=3", 2, "floor は 0～127 の数です:「floor=300」"},
+  };
+  const std::string before = "purpose=4 dungeon=1 floor=1";
+  const std::string after = "purpose=0 dungeon=1 floor=3 client=25 rewardType=2 rewardItem=7";
+  const std::string codes = "００Ｇ０４　０！Ｘ１６００　８０００８\n００Ｆ０け　０！７♀ネ６０　＞０＊０８\n";
+  for (const auto& c : kCases) {
+    for (Encoding encoding : {Encoding::Utf8, Encoding::Cp932}) {
+      const std::string input = before + "\n" + c.words + "\n" + after + "\n";
+      const Outcome lines = encodeLines(encoding == Encoding::Utf8 ? input : toCp932(input), encoding);
+      EXPECT_EQ(lines.status, 1) << c.words;
+      EXPECT_EQ(lines.out, codes) << c.words;
+      EXPECT_EQ(lines.err, std::string("mailcode-encode: 2行目: ") + c.message + "\n") << c.words;
+
+      const Outcome arguments = encodeArguments(wordsOf(c.words), encoding);
+      EXPECT_EQ(arguments.status, 1) << c.words;
+      EXPECT_EQ(arguments.out, "") << c.words;
+      EXPECT_EQ(arguments.err,
+                "mailcode-encode: " + std::to_string(c.wrongWord) + "番目の引数: " + c.message + "\n")
+          << c.words;
+    }
+  }
+}
+
+// An argument is one word as it is, white space and all; an empty one is no name=value either.
+TEST(EncodeSession, EachArgumentIsOneWord) {
+  const Outcome spaced = encodeArguments({"floor=1", "purpose=2 dungeon=3"});
+  EXPECT_EQ(spaced.status, 1);
+  EXPECT_EQ(spaced.err, "mailcode-encode: 2番目の引数: purpose は 0～7 の数です:「purpose=2 dungeon=3」\n");
+  const Outcome empty = encodeArguments({"floor=1", ""});
+  EXPECT_EQ(empty.status, 1);
+  EXPECT_EQ(empty.err, "mailcode-encode: 2番目の引数: 名前=値 の形ではありません:「」\n");
+}
+
+// Lines end at LF, CR LF or CR and count alike; lines of white space are skipped but counted; a byte
+// order mark before the first line is skipped; the last line needs no line end.
+TEST(EncodeSession, LinesInEveryFormCountAlike) {
+  const std::string input = "\xEF\xBB\xBF" + std::string(kExamples[0].words) + "\r\n" +  // 1
+                            "\n" +                                                      // 2
+                            " \t \r" +                                                  // 3
+                            "dungeon=1\tpurpose=4  floor=1\r" +                         // 4
+                            "\v\f\n" +                                                  // 5
+                            "bad\r\n" +                                                 // 6
+                            kExamples[1].words;                                         // 7
+  const std::string codes =
+      std::string(kExamples[0].code) + "\n" + kExamples[3].code + "\n" + kExamples[1].code + "\n";
+  for (std::size_t chunk : {std::size_t{1}, std::size_t{7}, std::size_t{1} << 20}) {
+    const Outcome o = encodeLines(input, Encoding::Utf8, chunk);
+    EXPECT_EQ(o.status, 1) << chunk;
+    EXPECT_EQ(o.out, codes) << chunk;
+    EXPECT_EQ(o.err, "mailcode-encode: 6行目: 名前=値 の形ではありません:「bad」\n") << chunk;
+  }
+  const Outcome blank = encodeLines("\n \n\r\n");
+  EXPECT_EQ(blank.status, 0);
+  EXPECT_EQ(blank.out, "");
+  EXPECT_EQ(encodeLines("").status, 0);
+}
+
+TEST(EncodeSession, OverlongLineIsRejectedWithoutBeingHeld) {
+  // 1024 bytes is still a line: one word of leading zeros.
+  const std::string longest = "floor=" + std::string(LineReader::LINE_BYTES - 7, '0') + "1";
+  ASSERT_EQ(longest.size(), LineReader::LINE_BYTES);
+  const std::string tooLong = longest + "0";
+  const Outcome o = encodeLines(longest + "\n" + tooLong + "\n" + kExamples[3].words + "\n", Encoding::Utf8, 100);
+  EXPECT_EQ(o.status, 1);
+  MailRecord floor1;
+  floor1.setField(field::floor, 1);
+  const CodeText& code = floor1.encode();
+  EXPECT_EQ(o.out, fromCp932(std::string(code.data(), CODE_TEXT_BYTES)) + "\n" + kExamples[3].code + "\n");
+  EXPECT_EQ(o.err, "mailcode-encode: 2行目: 行が長すぎます:「floor=" + std::string(34, '0') + "...」\n");
+}
+
+// Each message lands after the codes of the mails before it, also when the input is read at once.
+TEST(EncodeSession, MessagesFollowTheOutputBeforeThem) {
+  SharedLog log;
+  StringSource source(std::string(kExamples[0].words) + "\nfloor=200\n" + kExamples[1].words + "\ncolour=1");
+  EXPECT_EQ(runEncode({}, source, log.out, log.err, {Encoding::Utf8, Encoding::Utf8}), 1);
+  EXPECT_EQ(log.text, std::string(kExamples[0].code) + "\n[mailcode-encode: 2行目: floor は 0～127 の数です:「floor=200」\n]" +
+                          kExamples[1].code + "\n[mailcode-encode: 4行目: 知らない名前です:「colour=1」\n]");
+}
+
+TEST(EncodeSession, ReadFailureIsReportedWithTheSystemsReason) {
+  FailingSource source(std::string(kExamples[3].words) + "\nfloor=1", 5, "Is a directory");
+  StringSink out;
+  StringSink err;
+  EXPECT_EQ(runEncode({}, source, out, err, {Encoding::Utf8, Encoding::Utf8}), 1);
+  EXPECT_EQ(out.text, std::string(kExamples[3].code) + "\n");  // the line the failure cut is no mail
+  EXPECT_EQ(err.text, "mailcode-encode: 入力を読めませんでした: Is a directory\n");
+}
+
+TEST(EncodeSession, FailedWriteEndsTheRunWithStatusOne) {
+  std::string input;
+  for (int i = 0; i < 2000; ++i) input += std::string(kExamples[0].words) + "\n";
+  constexpr std::size_t kChunk = 4096;
+  StringSource source(input, kChunk);
+  StringSink out(0);
+  StringSink err;
+  EXPECT_EQ(runEncode({}, source, out, err), 1);
+  EXPECT_EQ(fromCp932(err.text), "mailcode-encode: 出力を書き込めませんでした: No space left on device\n");
+  // The first write goes out before the second read, and fails: nothing more is read.
+  EXPECT_EQ(source.consumed(), kChunk);
+}
+
+// A random value for each field, some of them left out; the names in a random order.
+std::string randomMail(std::mt19937& rng, MailRecord& expected) {
+  std::vector<const NamedField*> order;
+  for (const NamedField& n : NamedFields) order.push_back(&n);
+  std::shuffle(order.begin(), order.end(), rng);
+  std::string words;
+  for (const NamedField* n : order) {
+    if (rng() % 4 == 0) continue;  // left out: 0
+    const int value = std::uniform_int_distribution<int>(0, (1 << n->field.width) - 1)(rng);
+    expected.setField(n->field, value);
+    words += (words.empty() ? "" : " ") + std::string(n->name) + "=" + std::to_string(value);
+  }
+  return words;
+}
+
+std::string fieldsOf(const MailRecord& r) {
+  std::string line;
+  for (const NamedField& n : NamedFields)
+    line += (line.empty() ? "" : " ") + std::string(n.name) + "=" + std::to_string(r.getField(n.field));
+  return line + "\n";
+}
+
+// Field values made into codes read back, through the decoder, as the fields the encoder wrote: the
+// values given, after the fix-ups that encoding makes.
+TEST(EncodeSession, DecoderReadsBackTheFieldsOfRandomMails) {
+  std::mt19937 rng(11);
+  std::string mails;
+  std::string fields;
+  for (int i = 0; i < 500; ++i) {
+    MailRecord expected;
+    mails += randomMail(rng, expected) + "\n";
+    expected.normalize();
+    fields += fieldsOf(expected);
+  }
+  for (Encoding encoding : {Encoding::Utf8, Encoding::Cp932}) {
+    StringSource source(mails);
+    StringSink codes;
+    StringSink err;
+    ASSERT_EQ(runEncode({}, source, codes, err, {encoding, encoding}), 0) << err.text;
+    StringSource decoderIn(codes.text);
+    StringSink decoded;
+    StringSink decoderErr;
+    EXPECT_EQ(runDecode({}, decoderIn, decoded, decoderErr), 0) << decoderErr.text;
+    EXPECT_EQ(decoded.text, fields);
+  }
+}
+
+// Codes of random records, decoded, make the same codes again.
+TEST(EncodeSession, DecodedCodesEncodeToThemselves) {
+  std::mt19937 rng(12);
+  std::string codes;
+  for (int i = 0; i < 500; ++i) {
+    MailRecord r;
+    for (const NamedField& n : NamedFields)
+      r.setField(n.field, std::uniform_int_distribution<int>(0, (1 << n.field.width) - 1)(rng));
+    const CodeText& code = r.encode();
+    codes += fromCp932(std::string(code.data(), CODE_TEXT_BYTES)) + "\n";
+  }
+  for (Encoding encoding : {Encoding::Utf8, Encoding::Cp932}) {
+    StringSource decoderIn(encoding == Encoding::Utf8 ? codes : toCp932(codes));
+    StringSink fields;
+    StringSink decoderErr;
+    ASSERT_EQ(runDecode({}, decoderIn, fields, decoderErr), 0) << decoderErr.text;
+    const Outcome again = encodeLines(fields.text, encoding);
+    EXPECT_EQ(again.status, 0) << again.err;
+    EXPECT_EQ(again.out, codes);
+  }
+}
+
+}  // namespace
