@@ -17,11 +17,15 @@
 // It also runs the program on one mail, ten thousand and a hundred thousand and prints the peak resident
 // sizes, which must not grow with the input, since the program streams through fixed buffers.
 //
-// All runs are pinned to the processor the benchmark starts on: on a virtual machine the processors
-// can differ in speed by a fifth from one moment to the next, and a run placed on a slow one would
-// count against whichever side it belonged to.
+// All runs are pinned to two processors, the one the benchmark starts on and the next: on a virtual
+// machine the processors can differ in speed from one moment to the next, and a run placed on a slow
+// one would count against whichever side it belonged to. Two, as a batch run writes from a thread of
+// its own.
 //
-// Usage: e2e_bench MAILCODE [--mails N] [--rounds R] [--each-round] [--write-answers FILE]
+// The answers fit their fields, as real answers do. --misfits puts a rescue text its field cannot hold
+// into every mail, so that each mail gets a warning, to see what warnings cost.
+//
+// Usage: e2e_bench MAILCODE [--mails N] [--rounds R] [--each-round] [--misfits] [--write-answers FILE]
 // --write-answers only writes the generated answers to FILE (for profiling the program on them).
 // Exits 1 if an output differs from the reference, the program fails or its memory grows with the input;
 // 2 on bad usage. The ratio itself is reported, not enforced: it depends on the machine.
@@ -63,7 +67,7 @@ constexpr std::uint32_t ANSWER_SEED = 20240601;
 
 class AnswerWriter {
  public:
-  explicit AnswerWriter(std::uint32_t seed) : rng_(seed) {}
+  explicit AnswerWriter(std::uint32_t seed, bool misfits = false) : rng_(seed), misfits_(misfits) {}
 
   // Appends the answers of `mails` mails in the order the dialogue asks for them; every go-on answer
   // but the last is non-zero.
@@ -73,7 +77,7 @@ class AnswerWriter {
       put(out, purpose);
       put(out, fieldValue(7));   // dungeon
       put(out, fieldValue(7));   // floor
-      put(out, fieldValue(8));   // rescueText
+      put(out, misfits_ ? uniform(256, 65535) : fieldValue(8));  // rescueText
       put(out, fieldValue(16));  // mailId
       put(out, fieldValue(9));   // client
       if (purpose == 2 || purpose == 3) put(out, fieldValue(9));  // target
@@ -97,30 +101,21 @@ class AnswerWriter {
     }
   }
 
-  // Mostly the menu; also the stored-as-other-bits numbers above it, negative ones and huge ones.
-  std::int32_t purposeAnswer() {
-    const int p = percent();
-    if (p < 70) return uniform(0, 4);
-    if (p < 82) return uniform(5, 20);
-    if (p < 92) return uniform(-20, -1);
-    return anyInt();
-  }
+  // Mostly the menu; also the numbers above it that the field still holds, which go as 4.
+  std::int32_t purposeAnswer() { return percent() < 85 ? uniform(0, 4) : uniform(5, 7); }
 
+  // Mostly the listed kinds; also the other values the field holds.
   std::int32_t rewardType() {
     static constexpr std::int32_t menu[] = {0, 1, 2, 3, 9};
-    const int p = percent();
-    if (p < 85) return menu[rng_() % 5];
-    if (p < 93) return uniform(-16, 16);
-    return anyInt();
+    return percent() < 85 ? menu[rng_() % 5] : uniform(0, 15);
   }
 
-  // Mostly a value that fits the field; sometimes one that overflows it, a negative or an extreme one.
+  // Any value the field holds, small ones more often, as people's numbers are.
   std::int32_t fieldValue(int width) {
     const int p = percent();
-    if (p < 75) return uniform(0, (1 << width) - 1);
-    if (p < 85) return uniform(1 << width, 1 << (width + 4));
-    if (p < 95) return uniform(-1000, -1);
-    return anyInt();
+    if (p < 40) return uniform(0, 9);
+    if (p < 70) return uniform(0, std::min(999, (1 << width) - 1));
+    return uniform(0, (1 << width) - 1);
   }
 
   std::int32_t goOn() {
@@ -150,6 +145,7 @@ class AnswerWriter {
   }
 
   std::mt19937 rng_;
+  bool misfits_;
 };
 
 // ---- the reference: the dialogue in this process, byte by byte ------------------------------------
@@ -346,7 +342,8 @@ void pinToTwoProcessors() {
 int main(int argc, char** argv) {
   if (argc == 4 && std::string_view(argv[1]) == "--peak-rss-of") return peakRssHelper(argv[2], argv[3]);
   if (argc < 2) {
-    std::fprintf(stderr, "usage: %s MAILCODE [--mails N] [--rounds R] [--each-round] [--write-answers FILE]\n", argv[0]);
+    std::fprintf(stderr, "usage: %s MAILCODE [--mails N] [--rounds R] [--each-round] [--misfits] [--write-answers FILE]\n",
+                 argv[0]);
     return 2;
   }
   const char* program = argv[1];
@@ -354,6 +351,7 @@ int main(int argc, char** argv) {
   long rounds = 11;  // more than the least of 5, for a steady median on a busy machine
   const char* answersFile = nullptr;
   bool eachRound = false;
+  bool misfits = false;
   for (int i = 2; i < argc; ++i) {
     const std::string_view a = argv[i];
     if (a == "--mails" && i + 1 < argc)
@@ -362,6 +360,8 @@ int main(int argc, char** argv) {
       rounds = parseCount(argv[++i], "round count");
     else if (a == "--each-round")
       eachRound = true;
+    else if (a == "--misfits")
+      misfits = true;
     else if (a == "--write-answers" && i + 1 < argc)
       answersFile = argv[++i];
     else {
@@ -372,7 +372,7 @@ int main(int argc, char** argv) {
 
   if (answersFile != nullptr) {
     std::string input;
-    AnswerWriter(ANSWER_SEED).mails(input, mails);
+    AnswerWriter(ANSWER_SEED, misfits).mails(input, mails);
     writeFile(answersFile, input);
     return 0;
   }
@@ -397,7 +397,7 @@ int main(int argc, char** argv) {
                                           overCopyPath, smallPath, mediumPath, largePath, reportPath};
 
   std::string input;
-  AnswerWriter(ANSWER_SEED).mails(input, mails);
+  AnswerWriter(ANSWER_SEED, misfits).mails(input, mails);
   writeFile(inputPath, input);
   const Reference ref = slowestPath(input);
 
@@ -457,7 +457,9 @@ int main(int argc, char** argv) {
   const Peak large = peakRss(argv[0], program, largePath, reportPath);
   // What the measurement itself leaves in the figure: a child that does nothing, started the same way.
   const Peak idle = peakRss(argv[0], "/bin/true", smallPath, reportPath);
-  constexpr long RSS_NOISE_KB = 256;
+  // The peak moves by a few hundred kilobytes from run to run (more since the writer thread), growth by
+  // the input would add megabytes.
+  constexpr long RSS_NOISE_KB = 512;
   const bool flat = small.kb > 0 && large.kb <= std::max(small.kb, medium.kb) + RSS_NOISE_KB;
 
   for (const std::string& f : files) ::unlink(f.c_str());

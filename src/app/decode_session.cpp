@@ -11,6 +11,8 @@
 #include "code_reason.h"
 #include "decode_texts.h"
 #include "fields.h"
+#include "flushing_source.h"
+#include "line_reader.h"
 #include "mail_record.h"
 #include "messages.h"
 #include "safe_text.h"
@@ -19,7 +21,6 @@ namespace {
 
 constexpr std::size_t INPUT_BUFFER = 16 * 1024;
 constexpr std::size_t OUTPUT_BUFFER = 16 * 1024;
-constexpr std::string_view BYTE_ORDER_MARK = "\xEF\xBB\xBF";
 
 // Collects one output line in a fixed array; the callers size it for their longest line.
 template <std::size_t N>
@@ -119,56 +120,18 @@ int Decoder::readFailed(std::string_view reason) {
   return messages_.finish(1);
 }
 
-// Splits `input` into lines through a fixed line buffer and decodes each; a line longer than the buffer
-// keeps its first bytes for the message and drops the rest.
+// Decodes each line of `input`. Someone typing codes sees each result before the next one is awaited.
 int decodeLines(InputSource& input, Decoder& decoder) {
+  FlushingSource flushing(input, decoder.output());
   std::array<char, INPUT_BUFFER> buffer;
-  std::array<char, DECODE_LINE_BYTES> line;
-  std::size_t lineSize = 0;
-  bool tooLong = false;
-  long lineNumber = 0;
-
-  const auto decodeLine = [&] {
-    ++lineNumber;
-    std::string_view code(line.data(), lineSize);
-    // A byte order mark before the first line, as some editors save UTF-8.
-    if (lineNumber == 1 && code.starts_with(BYTE_ORDER_MARK)) code.remove_prefix(BYTE_ORDER_MARK.size());
-    decoder.decode(code, Place::Line, lineNumber, tooLong);
-    lineSize = 0;
-    tooLong = false;
-  };
-
-  bool afterCr = false;  // the last byte seen ended a line with a CR
+  LineReader reader(flushing, buffer);
   for (;;) {
-    // Someone typing codes sees each result before the next one is awaited. Once output has failed
-    // nothing more is read, and a line cut off by that is not a line of the input.
-    if (!decoder.output().flush()) return decoder.finish();
-    const std::ptrdiff_t got = input.read(buffer.data(), buffer.size());
-    if (got < 0) return decoder.readFailed(input.failure());
-    if (got == 0) break;
-    const char* p = buffer.data();
-    const char* const end = p + got;
-    // A line ends at LF, CR LF or a lone CR.
-    if (afterCr && p < end && *p == '\n') ++p;
-    afterCr = false;
-    while (p < end) {
-      const char* stop = p;
-      while (stop < end && *stop != '\n' && *stop != '\r') ++stop;
-      const std::size_t length = static_cast<std::size_t>(stop - p);
-      const std::size_t kept = std::min(length, line.size() - lineSize);
-      std::memcpy(line.data() + lineSize, p, kept);
-      lineSize += kept;
-      if (kept < length) tooLong = true;
-      p = stop;
-      if (p == end) break;
-      decodeLine();
-      if (*p++ == '\r') {
-        if (p == end) afterCr = true;
-        else if (*p == '\n') ++p;
-      }
-    }
+    const LineReader::Status status = reader.next();
+    // A line that output failing cut short is no line of the input; nothing after it matters.
+    if (decoder.output().failed() || status == LineReader::Status::End) break;
+    if (status == LineReader::Status::ReadFailed) return decoder.readFailed(reader.failure());
+    decoder.decode(reader.line(), Place::Line, reader.number(), reader.tooLong());
   }
-  if (lineSize > 0 || tooLong) decodeLine();  // a last line without a line end
   return decoder.finish();
 }
 

@@ -5,6 +5,7 @@
 #include <span>
 
 #include "code_reader.h"
+#include "line_reader.h"
 #include "streams.h"
 #include "texts.h"
 
@@ -15,7 +16,7 @@ struct DecodeOptions {
 
 // The longest line of standard input that is read as a code; a longer line is reported, not read.
 // A printed code is 57 bytes in UTF-8, so this leaves room for any spacing a person might add.
-inline constexpr std::size_t DECODE_LINE_BYTES = 1024;
+inline constexpr std::size_t DECODE_LINE_BYTES = LineReader::LINE_BYTES;
 
 // Decodes each of `arguments` as one code, or, when there are none, each line of `input` (blank lines
 // skipped). Each valid code gives one line on `output`:

@@ -8,6 +8,7 @@
 #include "code_text.h"
 #include "compiler.h"
 #include "fields.h"
+#include "flushing_source.h"
 #include "mail_record.h"
 #include "messages.h"
 #include "number_reader.h"
@@ -15,22 +16,6 @@
 #include "safe_text.h"
 
 namespace {
-
-// Hands buffered output on before every read, since a read may wait for the user, who must first see
-// the question; the reader only reads once its buffer has run dry.
-class FlushingSource final : public InputSource {
- public:
-  FlushingSource(InputSource& source, BufferedWriter& output) : source_(source), output_(output) {}
-  std::ptrdiff_t read(char* buffer, std::size_t size) override {
-    output_.flush();
-    return source_.read(buffer, size);
-  }
-  std::string_view failure() const override { return source_.failure(); }
-
- private:
-  InputSource& source_;
-  BufferedWriter& output_;
-};
 
 // The lines of a multi-line text joined while compiling, so that it goes out in one copy.
 template <Encoding E, const auto& Lines>
@@ -140,6 +125,8 @@ int Session::run() {
       outcome = ask<E>(joined<texts::goOn>, texts::goOnLabel, goOn);
       if (outcome == Outcome::Answered && goOn != 0) continue;
     }
+    // Once standard output has failed, that is all there is to say.
+    if (out_.failed()) return messages_.finish(1);
     switch (outcome) {
       case Outcome::Answered:  // 0: the user is done
       case Outcome::InputEnded:

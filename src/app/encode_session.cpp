@@ -10,6 +10,7 @@
 #include "code_text.h"
 #include "encode_texts.h"
 #include "fields.h"
+#include "flushing_source.h"
 #include "line_reader.h"
 #include "mail_record.h"
 #include "messages.h"
@@ -200,22 +201,6 @@ void Encoder::readFailed(std::string_view reason) {
   anyFailed_ = true;
   messages_.writeFailure(texts::readFailed, reason);
 }
-
-// Hands the codes made so far out before each read, so that someone typing mails sees each code before
-// the next line is awaited. Once output has failed nothing more is read: the input ends there.
-class FlushingSource final : public InputSource {
- public:
-  FlushingSource(InputSource& source, BufferedWriter& output) : source_(source), output_(output) {}
-  std::ptrdiff_t read(char* buffer, std::size_t size) override {
-    if (!output_.flush()) return 0;
-    return source_.read(buffer, size);
-  }
-  std::string_view failure() const override { return source_.failure(); }
-
- private:
-  InputSource& source_;
-  BufferedWriter& output_;
-};
 
 int encodeLines(InputSource& input, Encoder& encoder) {
   FlushingSource flushing(input, encoder.output());

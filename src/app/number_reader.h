@@ -12,7 +12,7 @@
 #pragma once
 
 #include <array>
-#include <bit>  // countr_zero, popcount
+#include <bit>  // countr_zero
 #include <cstddef>
 #include <cstdint>  // SIZE_MAX
 #include <span>
@@ -185,8 +185,12 @@ inline bool NumberReader::nextQuick(Result& r) {
   std::int32_t value;
   const bool negative = ((window_.minus >> first) & 1) != 0;
   if (!digitsValue(buffer_.data() + window_.base + start, count, negative, value)) return false;
-  // The white space skipped may end lines; the number itself ends none, and neither ends in a CR.
-  lines_ += static_cast<std::size_t>(std::popcount(window_.lineEnds & ((std::uint64_t{1} << first) - 1) & (~std::uint64_t{0} << pos)));
+  // The white space skipped may end lines; the number itself ends none, and neither ends in a CR. Only
+  // a line end or two lie between answers: taking them off one at a time costs less than a bit count
+  // where the processor has no instruction for it.
+  for (std::uint64_t ends = window_.lineEnds & ((std::uint64_t{1} << first) - 1) & (~std::uint64_t{0} << pos); ends != 0;
+       ends &= ends - 1)
+    ++lines_;
   wordLine_ = lines_ + 1;
   afterCr_ = false;
   begin_ = window_.base + end;
