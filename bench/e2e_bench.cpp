@@ -441,10 +441,11 @@ int main(int argc, char** argv) {
   // Peak memory for one mail, ten thousand and a hundred thousand. One mail touches only the first
   // pages of the fixed input and output buffers; once both have been filled (the input buffer after
   // about 1,500 mails, the megabyte of output after about 2,300) everything is in use, and from there
-  // on the peak must not move. Between any two runs of the same input it still moves by up to about
-  // 100 KB (which pages of the shared libraries a fault maps in with its neighbours depends on what the
-  // page cache holds), so the least of several runs is taken, and a quarter of a megabyte is allowed:
-  // a leak of three bytes a mail would still show over the 90,000 mails between the two.
+  // on the peak must not move. Between any two runs of the same input it still moves (which pages of
+  // the shared libraries a fault maps in with its neighbours depends on what the page cache holds, and
+  // a batch run's writer thread starts its stack at a moment of its own), so the least of several runs
+  // is taken, and half a megabyte is allowed: a leak of six bytes a mail would still show over the
+  // 90,000 mails between the two.
   std::string one, some, many;
   AnswerWriter(7).mails(one, 1);
   AnswerWriter(7).mails(some, 10000);
@@ -457,8 +458,6 @@ int main(int argc, char** argv) {
   const Peak large = peakRss(argv[0], program, largePath, reportPath);
   // What the measurement itself leaves in the figure: a child that does nothing, started the same way.
   const Peak idle = peakRss(argv[0], "/bin/true", smallPath, reportPath);
-  // The peak moves by a few hundred kilobytes from run to run (more since the writer thread), growth by
-  // the input would add megabytes.
   constexpr long RSS_NOISE_KB = 512;
   const bool flat = small.kb > 0 && large.kb <= std::max(small.kb, medium.kb) + RSS_NOISE_KB;
 
