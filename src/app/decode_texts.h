@@ -9,8 +9,8 @@
 namespace decode_texts {
 
 // "<n>行目: " for a line of standard input, "<n>番目の引数: " for a command-line argument.
-inline constexpr Text line = text<"行目: ">;
-inline constexpr Text argument = text<"番目の引数: ">;
+using texts::argument;
+using texts::line;
 
 // "コードは17文字ですが、<n>文字あります"
 inline constexpr Text wrongLengthHead = text<"コードは17文字ですが、">;
@@ -19,12 +19,12 @@ inline constexpr Text wrongLengthTail = text<"文字あります">;
 inline constexpr Text notACodeCharacter = text<"文字目がコードの文字ではありません">;
 inline constexpr Text checksumMismatch = text<"チェックサムが合いません">;
 inline constexpr Text notEncoded = text<"メールのコードとしてありえない内容です">;
-inline constexpr Text lineTooLong = text<"行が長すぎます">;
+using texts::lineTooLong;
 // "エンコーダが書かない内容です(<field label>)"
 inline constexpr Text notWrittenHead = text<"エンコーダが書かない内容です(">;
 inline constexpr Text notWrittenTail = text<")">;
 
-// Between the reason and the escaped input; texts::quoteEnd closes it.
-inline constexpr Text quoteStart = text<":「">;
+// Between the reason and the input, shown safely; texts::quoteEnd closes it.
+using texts::quoteStart;
 
 }  // namespace decode_texts

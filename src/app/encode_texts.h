@@ -9,8 +9,8 @@
 namespace encode_texts {
 
 // "<n>行目: " for a line of standard input, "<n>番目の引数: " for a command-line argument.
-inline constexpr Text line = text<"行目: ">;
-inline constexpr Text argument = text<"番目の引数: ">;
+using texts::argument;
+using texts::line;
 
 // "<name> は 0～<largest> の数です": the value is no decimal number that the field holds.
 inline constexpr Text rangeHead = text<" は 0～">;
@@ -18,9 +18,9 @@ inline constexpr Text rangeTail = text<" の数です">;
 inline constexpr Text unknownName = text<"知らない名前です">;
 inline constexpr Text repeatedName = text<"名前が二度あります">;
 inline constexpr Text notNameValue = text<"名前=値 の形ではありません">;
-inline constexpr Text lineTooLong = text<"行が長すぎます">;
+using texts::lineTooLong;
 
 // Between the reason and the word; texts::quoteEnd closes it.
-inline constexpr Text quoteStart = text<":「">;
+using texts::quoteStart;
 
 }  // namespace encode_texts

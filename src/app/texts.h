@@ -59,7 +59,10 @@ inline constexpr Text lineFeed = text<"\n">;
 // and a value that its field cannot hold
 //   "<n>行目: 救助の文面: 256 は 0～255 に入らないため 0 を書きます".
 inline constexpr Text line = text<"行目: ">;
+inline constexpr Text argument = text<"番目の引数: ">;  // for the decoder's and encoder's arguments
 inline constexpr Text labelEnd = text<": ">;
+inline constexpr Text quoteStart = text<":「">;
+inline constexpr Text lineTooLong = text<"行が長すぎます">;
 inline constexpr Text notANumber = text<"入力が数値ではありません:「">;
 inline constexpr Text outOfRange = text<"入力が範囲外です(-2147483648～2147483647):「">;
 inline constexpr Text quoteEnd = text<"」\n">;

@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "decode_texts.h"
+#include "encode_texts.h"
+#include "fields.h"
 #include "iconv_helper.h"
 
 namespace {
@@ -19,13 +21,19 @@ TEST(Texts, CompileTimeCodePage932MatchesIconv) {
                             std::span<const Text>(texts::searchItem), std::span<const Text>(texts::rewardType),
                             std::span<const Text>(texts::rewardItem), std::span<const Text>(texts::goOn)})
     all.insert(all.end(), group.begin(), group.end());
-  for (const Text& t : {texts::lineFeed, texts::notANumber, texts::outOfRange, texts::quoteEnd, texts::inputEndedEarly,
-                        texts::writeFailed})
+  for (const Text& t : {texts::lineFeed, texts::line, texts::argument, texts::labelEnd, texts::quoteStart,
+                        texts::lineTooLong, texts::notANumber, texts::outOfRange, texts::quoteEnd, texts::goOnLabel,
+                        texts::notInField, texts::notInFieldWrite, texts::notInFieldEnd, texts::inputEndedEarly,
+                        texts::writeFailed, texts::readFailed})
     all.push_back(t);
   namespace d = decode_texts;
-  for (const Text& t : {d::line, d::argument, d::wrongLengthHead, d::wrongLengthTail, d::notACodeCharacter,
-                        d::checksumMismatch, d::notEncoded, d::lineTooLong, d::quoteStart})
+  for (const Text& t : {d::wrongLengthHead, d::wrongLengthTail, d::notACodeCharacter, d::checksumMismatch, d::notEncoded,
+                        d::notWrittenHead, d::notWrittenTail})
     all.push_back(t);
+  namespace e = encode_texts;
+  for (const Text& t : {e::rangeHead, e::rangeTail, e::unknownName, e::repeatedName, e::notNameValue}) all.push_back(t);
+  for (const NamedField& f : NamedFields) all.push_back(f.label);
+  all.push_back(labelOf(field::unset57));
 
   for (const Text& t : all) EXPECT_EQ(std::string(t.cp932), toCp932(t.utf8)) << t.utf8;
 }
