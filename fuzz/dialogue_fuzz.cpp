@@ -9,18 +9,19 @@
 //           high half m: output buffer of 2^m bytes, or the default when m is 15.
 //   byte 2  with bit 7 set, standard output fails (like a full disk) once (byte & 0x7F) * 16 bytes are
 //           written; printable seeds therefore never fail.
-//   byte 3  bit 0: the input is taken as one that never waits (a regular file): no flush before reads.
+//   byte 3  bit 0: the input is taken as one that never waits (a regular file): no flush before reads;
+//           bit 1: standard output goes through a sink that writes each block as late as it may.
 // The rest is standard input.
 //
 // Every run is checked for: status 0 or 1; standard output made only of the banner, the question lines
 // and well-formed codes (17 alphabet characters, the separators after the 5th and the 12th, a checksum
 // and fixed fields that survive re-encoding), each code right after the reward-item question and before
 // the question whether to go on; messages with no control byte but tab and line feed, valid in their
-// encoding, each one of the known messages with the bad answer escaped to printable ASCII; no read after
-// the input has ended (on a terminal that would wait for a second end-of-file). A plain model of the
-// dialogue, which sees the input in one piece, must predict the very same question lines, codes (from
-// the answers it reads), messages and status. A second run with the input in one piece, default buffers
-// and both encodings swapped must tell the same story too.
+// encoding, each naming the program; no read after the input has ended (on a terminal that would wait
+// for a second end-of-file). A plain model of the dialogue, which sees the input in one piece, must
+// predict the very same question lines, codes (from the answers it reads), messages (each bad answer
+// shown as the message stream's encoding allows), warnings and status. A second run with the input in
+// one piece, default buffers and both encodings swapped must tell the model's story too.
 #include <algorithm>
 #include <array>
 #include <cstddef>
@@ -34,6 +35,7 @@
 #include <string_view>
 #include <vector>
 
+#include "app/memory_streams.h"  // LaterSink
 #include "code_tables.h"
 #include "dialogue.h"
 #include "streams.h"
@@ -114,31 +116,6 @@ struct Setup {
   std::size_t failAfter = SIZE_MAX;
   bool inputMayWait = true;  // false: no flush before reads, as for a regular file
   bool later = false;        // standard output through a sink that writes later
-};
-
-// Writes each block only at the next write or sync, as a background writer may: a dialogue that
-// touched a block before then would show it in its output.
-class LaterSink final : public OutputSink {
- public:
-  explicit LaterSink(OutputSink& target) : target_(target) {}
-  bool write(const char* data, std::size_t size) override {
-    const bool ok = sync();
-    held_ = data;
-    size_ = size;
-    return ok;
-  }
-  bool writesLater() const override { return true; }
-  bool sync() override {
-    if (held_ != nullptr && !target_.write(held_, size_)) failed_ = true;
-    held_ = nullptr;
-    return !failed_;
-  }
-
- private:
-  OutputSink& target_;
-  const char* held_ = nullptr;
-  std::size_t size_ = 0;
-  bool failed_ = false;
 };
 
 void runOnce(std::string_view input, const Setup& s, Run& run) {
@@ -653,5 +630,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     check(last == 5 || last == static_cast<int>(questionLines(s.outEncoding).size()) - 1,
           "status 0 after a question in the middle of a mail");
   }
+
+  Setup plain;
+  plain.outEncoding = s.outEncoding == Encoding::Utf8 ? Encoding::Cp932 : Encoding::Utf8;
+  plain.errEncoding = s.errEncoding == Encoding::Utf8 ? Encoding::Cp932 : Encoding::Utf8;
+  plain.errorAtEnd = s.errorAtEnd;
+  Run reference;
+  runOnce(input, plain, reference);
+  const Expected swapped = model(input, plain.errEncoding, plain.errorAtEnd);
+  check(reference.status == run.status, "status depends on chunking, buffers or encoding");
+  check(checkOutput(reference.out, plain.outEncoding) == out, "questions or codes depend on chunking, buffers or encoding");
+  check(checkErrors(reference, plain.errEncoding) == swapped.err, "messages in the other encoding differ from the model's");
   return 0;
 }

@@ -163,6 +163,8 @@ Session::Outcome Session::step(std::int32_t& purposeAnswer) {
   // The input ending at a mail's first question ends the run; anywhere else it cuts a mail short.
   if (I > 0 && outcome == Outcome::InputEnded) return Outcome::MailCut;
   if (outcome != Outcome::Answered) return outcome;
+  // After a failed write nothing more is read, so the answer may be cut short; nothing follows it.
+  if (out_.failed()) return Outcome::OutputFailed;
   // The field keeps the answer's low bits, as it always has; a value it cannot hold gets a word.
   if ((static_cast<std::uint32_t>(answer) >> Q.field.width) != 0) warnNotInField(LABEL, Q.field, answer);
   record_.setField(Q.field, answer);
@@ -204,6 +206,8 @@ Session::Outcome Session::badAnswer(NumberReader::Status status, const Text& lab
   if (status == NumberReader::Status::ReadFailed) return Outcome::ReadFailed;
   anyRejected_ = true;
   reader_.discardLine();
+  // After a failed write nothing more is read, so the answer may be cut short; nothing follows it.
+  if (out_.failed()) return Outcome::OutputFailed;
   const Encoding e = messages_.encoding();
   const Text& head = status == NumberReader::Status::OutOfRange ? texts::outOfRange : texts::notANumber;
   const SafeText shown(reader_.snippet(), e);
