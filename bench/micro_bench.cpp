@@ -125,13 +125,12 @@ std::string batchAnswers(int mails) {
   const auto uniform = [&](std::int32_t lo, std::int32_t hi) {
     return std::uniform_int_distribution<std::int32_t>(lo, hi)(rng);
   };
-  const auto anyInt = [&] { return static_cast<std::int32_t>(rng()); };
+  // Values that fit their fields, as real answers do; small ones more often.
   const auto fieldValue = [&](int width) {
     const int p = percent();
-    if (p < 75) return uniform(0, (1 << width) - 1);
-    if (p < 85) return uniform(1 << width, 1 << (width + 4));
-    if (p < 95) return uniform(-1000, -1);
-    return anyInt();
+    if (p < 40) return uniform(0, 9);
+    if (p < 70) return uniform(0, std::min(999, (1 << width) - 1));
+    return uniform(0, (1 << width) - 1);
   };
   std::string s;
   const auto put = [&](std::int32_t v) {
@@ -145,14 +144,13 @@ std::string batchAnswers(int mails) {
   };
   for (int m = 0; m < mails; ++m) {
     const int p = percent();
-    const std::int32_t purpose =
-        p < 70 ? uniform(0, 4) : p < 82 ? uniform(5, 20) : p < 92 ? uniform(-20, -1) : anyInt();
+    const std::int32_t purpose = p < 85 ? uniform(0, 4) : uniform(5, 7);
     put(purpose);
     for (const int width : {7, 7, 8, 16, 9}) put(fieldValue(width));  // dungeon to client
     if (purpose == 2 || purpose == 3) put(fieldValue(9));             // target
     if (purpose > 2) put(fieldValue(8));                              // search item
     static constexpr std::int32_t rewardMenu[] = {0, 1, 2, 3, 9};
-    put(percent() < 85 ? rewardMenu[rng() % 5] : uniform(-16, 16));
+    put(percent() < 85 ? rewardMenu[rng() % 5] : uniform(0, 15));
     put(fieldValue(8));  // reward item
     const std::int32_t goOn = percent() < 80 ? 1 : uniform(-9, 99);
     put(m + 1 < mails ? (goOn == 0 ? 1 : goOn) : 0);

@@ -1,6 +1,7 @@
 #include "background_sink.h"
 
-BackgroundSink::BackgroundSink(OutputSink& target) : target_(target), thread_([this] { run(); }) {}
+BackgroundSink::BackgroundSink(OutputSink& target, std::size_t handOff)
+    : target_(target), handOff_(handOff), thread_([this] { run(); }) {}
 
 BackgroundSink::~BackgroundSink() {
   {
@@ -15,6 +16,13 @@ BackgroundSink::~BackgroundSink() {
 bool BackgroundSink::write(const char* data, std::size_t size) {
   std::unique_lock<std::mutex> lock(mutex_);
   if (!waitIdle(lock)) return false;
+  if (size < handOff_) {
+    // Nothing else writes now: the thread is idle until the next block is handed over.
+    if (target_.write(data, size)) return true;
+    failed_ = true;
+    failure_ = target_.failure();
+    return false;
+  }
   data_ = data;
   size_ = size;
   pending_ = true;

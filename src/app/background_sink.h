@@ -4,7 +4,10 @@
 // It pays in a batch run, where nothing waits for input and the output is all that the kernel does;
 // main uses it only then. It holds one block at a time: write() waits for the block before to be
 // written, hands the new one to the thread and returns while the thread still reads it (see
-// writesLater()). A failed write is kept and reported by every later write() and sync().
+// writesLater()). A block smaller than `handOff` bytes (what goes out before a message, or at the end)
+// is written at once instead, once the one before it is done: handing it over would only add the wait
+// for the thread to the wait that the message must make anyway. A failed write is kept and reported by
+// every later write() and sync().
 #pragma once
 
 #include <condition_variable>
@@ -17,8 +20,9 @@
 
 class BackgroundSink final : public OutputSink {
  public:
-  // Writes into `target` from a new thread. Throws std::system_error if no thread can be started.
-  explicit BackgroundSink(OutputSink& target);
+  // Writes blocks of at least `handOff` bytes into `target` from a new thread. Throws
+  // std::system_error if no thread can be started.
+  BackgroundSink(OutputSink& target, std::size_t handOff);
   // Writes what is left, then stops the thread.
   ~BackgroundSink();
   BackgroundSink(const BackgroundSink&) = delete;
@@ -35,6 +39,7 @@ class BackgroundSink final : public OutputSink {
   bool waitIdle(std::unique_lock<std::mutex>& lock);
 
   OutputSink& target_;
+  std::size_t handOff_;
   mutable std::mutex mutex_;
   std::condition_variable changed_;
   const char* data_ = nullptr;  // the block the thread is to write, while pending_

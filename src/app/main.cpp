@@ -61,7 +61,9 @@ int main(int argc, char** argv) {
   std::optional<BackgroundSink> background;
   if (!options.inputMayWait) {
     try {
-      background.emplace(output);
+      // The buffer's halves are what the dialogue hands on in a batch run; anything less is output
+      // that a message or the end waits for.
+      background.emplace(output, outputBuffer.size() / 2);
     } catch (const std::system_error&) {
     }
   }

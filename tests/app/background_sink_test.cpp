@@ -38,29 +38,34 @@ std::string pattern(std::size_t size) {
 }
 
 // Through a buffered writer, as the dialogue uses it: every byte arrives once, in order, whatever the
-// sizes of the pieces and of the buffer.
+// sizes of the pieces and of the buffer, and whether the halves alone or all blocks go to the thread
+// (the flushes that messages make in between written at once).
 TEST(BackgroundSink, WritesEverythingInOrder) {
-  for (std::size_t bufferSize : {std::size_t{2}, std::size_t{64}, std::size_t{4096}}) {
-    const std::string expected = pattern(bufferSize * 1000);
-    SlowSink target;
-    {
-      BackgroundSink sink(target);
+  for (std::size_t bufferSize : {std::size_t{2}, std::size_t{64}, std::size_t{4096}})
+    for (std::size_t handOff : {std::size_t{1}, bufferSize / 2}) {
+      const std::string expected = pattern(bufferSize * 1000);
+      SlowSink target;
+      BackgroundSink sink(target, handOff);
       std::vector<char> buffer(bufferSize);
       BufferedWriter writer(sink, buffer);
-      for (std::size_t at = 0, piece = 1; at < expected.size(); at += piece, piece = piece % 997 + 13)
+      std::size_t pieces = 0;
+      for (std::size_t at = 0, piece = 1; at < expected.size(); at += piece, piece = piece % 997 + 13) {
         writer.write(std::string_view(expected).substr(at, piece));
+        if (++pieces % 7 == 0) {
+          ASSERT_TRUE(writer.sync());  // as before a message
+        }
+      }
       ASSERT_TRUE(writer.sync());
-      EXPECT_EQ(target.text.size(), expected.size()) << bufferSize;
-      EXPECT_TRUE(target.text == expected) << bufferSize;
+      EXPECT_EQ(target.text.size(), expected.size()) << bufferSize << "/" << handOff;
+      EXPECT_TRUE(target.text == expected) << bufferSize << "/" << handOff;
     }
-  }
 }
 
 // A block handed over just before the end is still written.
 TEST(BackgroundSink, WritesTheLastBlockBeforeItGoes) {
   SlowSink target;
   {
-    BackgroundSink sink(target);
+    BackgroundSink sink(target, 1);
     ASSERT_TRUE(sink.write("last", 4));
   }
   EXPECT_EQ(target.text, "last");
@@ -70,7 +75,7 @@ TEST(BackgroundSink, WritesTheLastBlockBeforeItGoes) {
 // written.
 TEST(BackgroundSink, ReportsAFailedWriteLater) {
   SlowSink target(10);
-  BackgroundSink sink(target);
+  BackgroundSink sink(target, 1);
   ASSERT_TRUE(sink.write("0123456789", 10));
   ASSERT_TRUE(sink.write("abc", 3));  // fails in the thread
   EXPECT_FALSE(sink.sync());
@@ -78,6 +83,13 @@ TEST(BackgroundSink, ReportsAFailedWriteLater) {
   EXPECT_FALSE(sink.sync());
   EXPECT_EQ(sink.failure(), "disk full");
   EXPECT_EQ(target.text, "0123456789");
+
+  // Written at once, a small block fails at once.
+  SlowSink full(2);
+  BackgroundSink direct(full, 100);
+  EXPECT_FALSE(direct.write("abc", 3));
+  EXPECT_FALSE(direct.sync());
+  EXPECT_EQ(direct.failure(), "disk full");
 }
 
 }  // namespace
