@@ -7,6 +7,7 @@
 #include "background_sink.h"
 #include "dialogue.h"
 #include "fd_streams.h"
+#include "platform.h"
 #include "terminal.h"
 
 namespace {
@@ -21,6 +22,7 @@ std::array<char, 1 << 20> outputBuffer;
 int main() {
   // Only the character set matters: it tells whether a terminal wants UTF-8.
   std::setlocale(LC_CTYPE, "");
+  prepareStandardStreams();
 
   FdSource input(0);
   FdSink output(1);

@@ -1,4 +1,5 @@
 // What the dialogue needs to know of a standard stream.
+// Each system has its own rules, in terminal-posix.cpp and terminal-win32.cpp.
 #pragma once
 
 #include "texts.h"
