@@ -1,11 +1,21 @@
-// Conversion with the C library's iconv, the independent reference for the compile-time conversion.
+// Conversion with an independent reference for the compile-time conversion: the C library's iconv, or
+// on Windows, where the C library has none, the system's own code page conversion (iconv_helper-win32.cpp).
+// Both are strict: a byte or character that does not convert throws.
 #pragma once
+
+#include <string>
+#include <string_view>
+
+#ifdef _WIN32
+
+std::string toCp932(std::string_view utf8);
+std::string fromCp932(std::string_view cp932);
+
+#else
 
 #include <iconv.h>
 
 #include <stdexcept>
-#include <string>
-#include <string_view>
 
 inline std::string iconvConvert(std::string_view in, const char* from, const char* to) {
   iconv_t cd = iconv_open(to, from);
@@ -24,3 +34,5 @@ inline std::string iconvConvert(std::string_view in, const char* from, const cha
 
 inline std::string toCp932(std::string_view utf8) { return iconvConvert(utf8, "UTF-8", "CP932"); }
 inline std::string fromCp932(std::string_view cp932) { return iconvConvert(cp932, "CP932", "UTF-8"); }
+
+#endif

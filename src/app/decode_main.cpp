@@ -1,11 +1,13 @@
 // mailcode-decode: checks mail codes given as arguments, or one a line on standard input, and prints the
 // fields of each valid one.
+#include <span>
 #include <string>
 #include <vector>
 
 #include "decode_session.h"
 #include "fd_streams.h"
 #include "options.h"
+#include "platform.h"
 #include "terminal.h"
 
 namespace {
@@ -37,11 +39,13 @@ constexpr std::string_view USAGE =
 }  // namespace
 
 int main(int argc, char** argv) {
+  prepareStandardStreams();
   FdSource input(0);
   FdSink output(1);
   FdSink errors(2);
 
-  const std::vector<std::string> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
+  const std::vector<std::string> words = utf8Arguments(argc, argv);
+  const std::span<const std::string> arguments(words.begin() + (words.empty() ? 0 : 1), words.end());
   ProgramOptions parsed;
   const int status =
       parseOptions({"mailcode-decode", USAGE, /*takesOperands=*/true, /*takesAny=*/true}, arguments, parsed, output, errors);

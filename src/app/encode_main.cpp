@@ -1,11 +1,13 @@
 // mailcode-encode: makes mail codes from the values of their fields, given as arguments or one mail a
 // line on standard input.
+#include <span>
 #include <string>
 #include <vector>
 
 #include "encode_session.h"
 #include "fd_streams.h"
 #include "options.h"
+#include "platform.h"
 #include "terminal.h"
 
 namespace {
@@ -37,11 +39,13 @@ constexpr std::string_view USAGE =
 }  // namespace
 
 int main(int argc, char** argv) {
+  prepareStandardStreams();
   FdSource input(0);
   FdSink output(1);
   FdSink errors(2);
 
-  const std::vector<std::string> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
+  const std::vector<std::string> words = utf8Arguments(argc, argv);
+  const std::span<const std::string> arguments(words.begin() + (words.empty() ? 0 : 1), words.end());
   ProgramOptions parsed;
   const int status =
       parseOptions({"mailcode-encode", USAGE, /*takesOperands=*/true}, arguments, parsed, output, errors);
@@ -50,7 +54,7 @@ int main(int argc, char** argv) {
   EncodeOptions options;
   options.outputEncoding = encodingFor(1, parsed.encoding);
   options.errorEncoding = encodingFor(2, parsed.encoding);
-  std::vector<const char*> words;
-  for (const std::string& word : parsed.operands) words.push_back(word.c_str());
-  return runEncode(words, input, output, errors, options);
+  std::vector<const char*> mail;
+  for (const std::string& word : parsed.operands) mail.push_back(word.c_str());
+  return runEncode(mail, input, output, errors, options);
 }

@@ -3,9 +3,11 @@
 
 #include <cstddef>
 
+#include "console_text.h"
 #include "streams.h"
 
-// An InputSource over a file descriptor; interrupted reads are retried.
+// An InputSource over a file descriptor; interrupted reads are retried. On Windows a console is read in
+// UTF-16 and handed on in UTF-8.
 class FdSource final : public InputSource {
  public:
   explicit FdSource(int fd) : fd_(fd) {}
@@ -15,9 +17,11 @@ class FdSource final : public InputSource {
  private:
   int fd_;
   const char* failure_ = "";
+  ConsoleInput console_;  // used only where the console speaks UTF-16
 };
 
-// An OutputSink over a file descriptor; short writes are continued and interrupted ones retried.
+// An OutputSink over a file descriptor; short writes are continued and interrupted ones retried. On
+// Windows a console is written UTF-8 converted to UTF-16, whatever its code page.
 class FdSink final : public OutputSink {
  public:
   explicit FdSink(int fd) : fd_(fd) {}
@@ -27,4 +31,5 @@ class FdSink final : public OutputSink {
  private:
   int fd_;
   const char* failure_ = "";
+  ConsoleOutput console_;  // used only where the console speaks UTF-16
 };

@@ -1,6 +1,7 @@
 // mailcode: asks for the numbers of a mail and prints its code, until told to stop.
 #include <array>
 #include <optional>
+#include <span>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -9,6 +10,7 @@
 #include "dialogue.h"
 #include "fd_streams.h"
 #include "options.h"
+#include "platform.h"
 #include "terminal.h"
 
 namespace {
@@ -40,11 +42,13 @@ std::array<char, 1 << 20> outputBuffer;
 }  // namespace
 
 int main(int argc, char** argv) {
+  prepareStandardStreams();
   FdSource input(0);
   FdSink output(1);
   FdSink errors(2);
 
-  const std::vector<std::string> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
+  const std::vector<std::string> words = utf8Arguments(argc, argv);
+  const std::span<const std::string> arguments(words.begin() + (words.empty() ? 0 : 1), words.end());
   ProgramOptions parsed;
   const int status = parseOptions({"mailcode", USAGE}, arguments, parsed, output, errors);
   if (status >= 0) return status;

@@ -5,7 +5,11 @@ Over a pseudo-terminal (in a UTF-8 locale and in the C locale) and over pipes, e
 only once its whole text has arrived, so a program that waits for input before it has shown the question
 fails here on a deadline instead of hanging.
 
-Usage: terminal_test.py PATH/TO/mailcode [unittest options]
+Usage: terminal_test.py [--run-with WORD]... PATH/TO/mailcode [unittest options]
+
+The words given with --run-with, in order, come before the program: an emulator, such as Wine for a
+Windows build. The program then runs over pipes and from files only, since a pseudo-terminal is no
+terminal of the emulated system.
 """
 
 import os
@@ -17,6 +21,7 @@ import time
 import unittest
 
 PROGRAM = ""
+RUN_WITH = []  # the emulator's words, if any
 DEADLINE = 10.0  # seconds for any one expected piece of output; generous, a healthy run needs milliseconds
 
 BANNER = (
@@ -189,7 +194,7 @@ class Session:
                 os.set_blocking(files[name], False)
         try:
             self.process = subprocess.Popen(
-                [PROGRAM, *args], stdin=files["stdin"], stdout=files["stdout"], stderr=files["stderr"],
+                RUN_WITH + [PROGRAM, *args], stdin=files["stdin"], stdout=files["stdout"], stderr=files["stderr"],
                 env=environment(locale), start_new_session=True)
         finally:
             for fd in theirs:
@@ -288,10 +293,16 @@ def assert_no_raw_control_bytes(test, data):
 
 
 UTF8_LOCALE = utf8_locale()
+EMULATED = ("the program runs under an emulator, to which a pseudo-terminal is a console of its own: it draws "
+            "the screen in escape sequences of its own instead of passing the program's bytes on")
 
 
 @unittest.skipIf(UTF8_LOCALE is None, "no UTF-8 locale installed")
 class TerminalTest(unittest.TestCase):
+    def setUp(self):
+        if RUN_WITH:
+            self.skipTest(EMULATED)
+
     def test_session_in_every_kind_of_locale(self):
         # A terminal is UTF-8 in a UTF-8 locale, in the C locale, with no locale at all and in one that is
         # not installed; a Shift_JIS locale, installed or not, gets code page 932.
@@ -364,6 +375,8 @@ class PipeTest(unittest.TestCase):
         self.assertEqual(s.finish(), 1, "three answers were rejected")
 
     def test_non_blocking_streams_with_a_slow_peer(self):
+        if RUN_WITH:
+            self.skipTest("non-blocking descriptors are a POSIX matter; " + EMULATED)
         # Descriptors left non-blocking by a parent: the program waits for them instead of taking "not
         # now" for the end of the input or a failed write. The answers come slowly, and the output is
         # read slowly, after the program has filled the pipe.
@@ -379,6 +392,8 @@ class PipeTest(unittest.TestCase):
         self.assertEqual(s.transcript("err"), b"")
 
     def test_unreadable_input_is_reported(self):
+        if RUN_WITH:
+            self.skipTest("the reasons are POSIX's; " + EMULATED)
         # A directory, and a closed descriptor: the reason, and status 1, not a quiet end.
         for name, stdin, reason in (("directory", "/", "Is a directory"), ("closed", None, "Bad file descriptor")):
             with self.subTest(name):
@@ -408,7 +423,7 @@ class PipeTest(unittest.TestCase):
         )
         for args, status, stdout, stderr in cases:
             with self.subTest(args=args):
-                done = subprocess.run([PROGRAM, *args], input=b"", capture_output=True, timeout=30)
+                done = subprocess.run(RUN_WITH + [PROGRAM, *args], input=b"", capture_output=True, timeout=60)
                 self.assertEqual(done.returncode, status)
                 self.assertTrue(done.stdout.decode("ascii").startswith(stdout), done.stdout)
                 if not stdout:
@@ -432,12 +447,49 @@ class PipeTest(unittest.TestCase):
         s.expect("err", INPUT_ENDED)
         self.assertEqual(s.finish(), 1)
 
+    def test_ctrl_z_is_an_answer_like_any_other(self):
+        # A Ctrl-Z byte in a pipe is no end of the input: it is reported as a bad answer.
+        s = Session(self, self.LOCALE)
+        s.play([out(BANNER)] + question(PURPOSE, b"\x1a\n") + [err(not_a_number(1, "目的", r"\x1A"))]
+               + question(PURPOSE, "0\n") + [out(DUNGEON)])
+        s.end_input()
+        s.expect("err", INPUT_ENDED)
+        self.assertEqual(s.finish(), 1)
+
+
+# The README's example mail, answered all at once, and the whole output it gives: code page 932 with
+# LF line ends, on every system.
+README_ANSWERS = b"2\n12\n7\n255\n65535\n30\n150\n9\n20\n0\n"
+README_OUTPUT = (BANNER + PURPOSE + DUNGEON + FLOOR + RESCUE_TEXT + MAIL_ID + CLIENT + TARGET + REWARD_TYPE
+                 + REWARD_ITEM + "０んけ０ケ　０た「＋きＬん　え０セんマ\n" + GO_ON).encode("cp932")
+
+
+class ReadmeExampleTest(unittest.TestCase):
+    def check(self, done):
+        self.assertEqual(done.stderr, b"")
+        self.assertEqual(done.returncode, 0)
+        self.assertEqual(done.stdout, README_OUTPUT)
+
+    def test_answers_through_a_pipe(self):
+        self.check(subprocess.run(RUN_WITH + [PROGRAM], input=README_ANSWERS, capture_output=True, timeout=60))
+
+    def test_answers_from_a_file(self):
+        # No read from a file waits, so the output goes out in whole blocks, from a second thread.
+        import tempfile
+
+        with tempfile.TemporaryFile() as answers:
+            answers.write(README_ANSWERS)
+            answers.seek(0)
+            self.check(subprocess.run(RUN_WITH + [PROGRAM], stdin=answers, capture_output=True, timeout=60))
+
 
 class SmallStackTest(unittest.TestCase):
     def test_batch_from_a_file_on_a_64_KiB_stack(self):
         import resource
         import tempfile
 
+        if RUN_WITH:
+            self.skipTest("the program runs under an emulator, whose stack this process's limit does not set")
         mails = 2000
         with tempfile.TemporaryFile() as answers:
             answers.write(b"2 12 7 255 65535 30 150 9 20 1\n" * (mails - 1) + b"2 12 7 255 65535 30 150 9 20 0\n")
@@ -453,7 +505,10 @@ class SmallStackTest(unittest.TestCase):
 
 
 if __name__ == "__main__":
+    while len(sys.argv) > 2 and sys.argv[1] == "--run-with":
+        RUN_WITH.append(sys.argv.pop(2))
+        sys.argv.pop(1)
     if len(sys.argv) < 2:
-        sys.exit("usage: terminal_test.py PATH/TO/mailcode [unittest options]")
+        sys.exit("usage: terminal_test.py [--run-with WORD]... PATH/TO/mailcode [unittest options]")
     PROGRAM = os.path.abspath(sys.argv.pop(1))
     unittest.main()

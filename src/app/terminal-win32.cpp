@@ -1,0 +1,25 @@
+// On Windows a console always gets UTF-8, which its stream (FdSink) writes in UTF-16, so that the texts
+// show right in any console code page. Everything else gets code page 932, as on POSIX.
+#include "terminal.h"
+
+#include <windows.h>
+#include <io.h>  // _get_osfhandle
+
+namespace {
+
+HANDLE handleOf(int fd) { return reinterpret_cast<HANDLE>(_get_osfhandle(fd)); }
+
+}  // namespace
+
+// A console is told by its mode, which only a console has: _isatty is true for NUL and every other
+// character device.
+Encoding encodingFor(int fd, EncodingChoice choice) {
+  DWORD mode;
+  if (GetConsoleMode(handleOf(fd), &mode)) return Encoding::Utf8;
+  return choice == EncodingChoice::Utf8 ? Encoding::Utf8 : Encoding::Cp932;
+}
+
+bool readsMayWait(int fd) {
+  const HANDLE h = handleOf(fd);
+  return h == INVALID_HANDLE_VALUE || GetFileType(h) != FILE_TYPE_DISK;
+}
