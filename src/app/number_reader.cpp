@@ -1,5 +1,6 @@
 #include "number_reader.h"
 
+#include <bit>  // popcount
 #include <cassert>
 #include <cstring>  // memchr, memmove
 #include <string_view>
@@ -29,12 +30,18 @@ NumberReader::NumberReader(InputSource& source, std::span<char> buffer) : source
 
 std::size_t NumberReader::fill(std::size_t count) {
   while (end_ - begin_ < count && !ended_) {
-    window_.base = Window::NONE;  // its bytes are about to move
     if (begin_ > 0) {
+      countLinesTo(begin_);  // the bytes before are about to go
       std::memmove(buffer_.data(), buffer_.data() + begin_, end_ - begin_);
       end_ -= begin_;
       begin_ = 0;
+      counted_ = 0;
+      if (!wordLineKnown_) {  // the word's start went with them, and its line is counted
+        wordLine_ = lines_ + 1;
+        wordLineKnown_ = true;
+      }
     }
+    window_.base = Window::NONE;  // its bytes have moved
     const std::ptrdiff_t n = source_.read(buffer_.data() + end_, buffer_.size() - end_);
     if (n <= 0) {
       ended_ = true;
@@ -47,19 +54,42 @@ std::size_t NumberReader::fill(std::size_t count) {
 }
 
 void NumberReader::consume(std::size_t count) {
-  for (std::size_t i = 0; i < count; ++i) {
-    const auto c = static_cast<unsigned char>(buffer_[begin_ + i]);
-    // A line ends at LF, CR LF or a lone CR; the LF of a CR LF is no second end.
-    if (c == CR || (c == LF && !afterCr_)) ++lines_;
-    afterCr_ = c == CR;
-    if (recording_) {
+  if (recording_) {
+    for (std::size_t i = 0; i < count; ++i) {
       if (snippet_.size < Snippet::CAPACITY)
-        snippet_.bytes[snippet_.size++] = c;
+        snippet_.bytes[snippet_.size++] = static_cast<unsigned char>(buffer_[begin_ + i]);
       else
         snippet_.truncated = true;
     }
   }
   begin_ += count;
+}
+
+// A line ends at LF, CR LF or a lone CR; the LF of a CR LF is no second end.
+void NumberReader::countLinesTo(std::size_t pos) {
+  if (pos <= counted_) return;
+  if (window_.base != Window::NONE && counted_ >= window_.base && pos - window_.base < Window::BYTES) {
+    const std::uint64_t from = ~std::uint64_t{0} << (counted_ - window_.base);
+    const std::uint64_t to = (std::uint64_t{1} << (pos - window_.base)) - 1;
+    lines_ += static_cast<std::size_t>(std::popcount(window_.lineEnds & from & to));
+  } else {
+    for (std::size_t i = counted_; i < pos; ++i) {
+      const char c = buffer_[i];
+      if (c == '\r' || (c == '\n' && !afterCr_)) ++lines_;
+      afterCr_ = c == '\r';
+    }
+  }
+  afterCr_ = buffer_[pos - 1] == '\r';
+  counted_ = pos;
+}
+
+std::size_t NumberReader::line() {
+  if (!wordLineKnown_) {
+    countLinesTo(wordStart_);
+    wordLine_ = lines_ + 1;
+    wordLineKnown_ = true;
+  }
+  return wordLine_;
 }
 
 // The byte order mark that some editors put at the start of a UTF-8 file.
@@ -143,6 +173,9 @@ NumberReader::Result NumberReader::nextSlow() {
 }
 
 void NumberReader::classifyWindow() {
+  // The line ends before the new window are counted on the old one, and tell whether a CR comes just
+  // before it.
+  countLinesTo(begin_);
   const char* const p = buffer_.data() + begin_;
   Window w;
   w.base = begin_;
@@ -199,7 +232,9 @@ NumberReader::Result NumberReader::nextByCharacter() {
     consume(n);
   }
 
+  countLinesTo(begin_);
   wordLine_ = lines_ + 1;
+  wordLineKnown_ = true;
   snippet_ = Snippet{};
   recording_ = true;
   bool negative = false;

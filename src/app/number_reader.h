@@ -63,8 +63,9 @@ class NumberReader {
   // end of its line once discardLine() has run (the line's end left out).
   const Snippet& snippet() const { return snippet_; }
 
-  // The line (counted from 1) on which the word of the last next() began.
-  std::size_t line() const { return wordLine_; }
+  // The line (counted from 1) on which the word of the last next() began. Valid until the next call of
+  // next().
+  std::size_t line();
 
  private:
   // The bytes from `base` on, classified: bit i of a mask stands for byte base + i. Only the first 63
@@ -122,8 +123,14 @@ class NumberReader {
   bool failed_ = false;     // the read that ended the input failed
   bool atStart_ = true;     // nothing has been read yet
   bool recording_ = false;  // consumed bytes go into snippet_
-  bool afterCr_ = false;    // the last byte consumed was a CR
-  std::size_t lines_ = 0;   // line ends consumed
+  // Lines are counted only when a line number is asked for, up to there: the quick path only notes
+  // where its answer began. Within a window the count is a bit count of its line ends.
+  void countLinesTo(std::size_t pos);
+  std::size_t counted_ = 0;  // lines_ holds the line ends in the bytes before buffer_[counted_]
+  std::size_t lines_ = 0;
+  bool afterCr_ = false;     // the byte before buffer_[counted_] was a CR
+  std::size_t wordStart_ = 0;  // where the word of the last next() began, while its line is not known
+  bool wordLineKnown_ = true;
   std::size_t wordLine_ = 0;
   Window window_;
   Snippet snippet_;
@@ -185,14 +192,8 @@ inline bool NumberReader::nextQuick(Result& r) {
   std::int32_t value;
   const bool negative = ((window_.minus >> first) & 1) != 0;
   if (!digitsValue(buffer_.data() + window_.base + start, count, negative, value)) return false;
-  // The white space skipped may end lines; the number itself ends none, and neither ends in a CR. Only
-  // a line end or two lie between answers: taking them off one at a time costs less than a bit count
-  // where the processor has no instruction for it.
-  for (std::uint64_t ends = window_.lineEnds & ((std::uint64_t{1} << first) - 1) & (~std::uint64_t{0} << pos); ends != 0;
-       ends &= ends - 1)
-    ++lines_;
-  wordLine_ = lines_ + 1;
-  afterCr_ = false;
+  wordStart_ = window_.base + first;
+  wordLineKnown_ = false;
   begin_ = window_.base + end;
   r = {Status::Number, value};
   return true;
