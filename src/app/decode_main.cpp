@@ -1,13 +1,12 @@
 // mailcode-decode: checks mail codes given as arguments, or one a line on standard input, and prints the
 // fields of each valid one.
-#include <span>
 #include <string>
 #include <vector>
 
 #include "decode_session.h"
 #include "fd_streams.h"
 #include "options.h"
-#include "platform.h"
+#include "platform.h"  // prepareStandardStreams
 #include "terminal.h"
 
 namespace {
@@ -44,11 +43,9 @@ int main(int argc, char** argv) {
   FdSink output(1);
   FdSink errors(2);
 
-  const std::vector<std::string> words = utf8Arguments(argc, argv);
-  const std::span<const std::string> arguments(words.begin() + (words.empty() ? 0 : 1), words.end());
   ProgramOptions parsed;
   const int status =
-      parseOptions({"mailcode-decode", USAGE, /*takesOperands=*/true, /*takesAny=*/true}, arguments, parsed, output, errors);
+      parseCommandLine({"mailcode-decode", USAGE, /*takesOperands=*/true, /*takesAny=*/true}, argc, argv, parsed, output, errors);
   if (status >= 0) return status;
 
   DecodeOptions options;

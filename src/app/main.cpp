@@ -1,7 +1,6 @@
 // mailcode: asks for the numbers of a mail and prints its code, until told to stop.
 #include <array>
 #include <optional>
-#include <span>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -10,7 +9,7 @@
 #include "dialogue.h"
 #include "fd_streams.h"
 #include "options.h"
-#include "platform.h"
+#include "platform.h"  // prepareStandardStreams
 #include "terminal.h"
 
 namespace {
@@ -47,10 +46,8 @@ int main(int argc, char** argv) {
   FdSink output(1);
   FdSink errors(2);
 
-  const std::vector<std::string> words = utf8Arguments(argc, argv);
-  const std::span<const std::string> arguments(words.begin() + (words.empty() ? 0 : 1), words.end());
   ProgramOptions parsed;
-  const int status = parseOptions({"mailcode", USAGE}, arguments, parsed, output, errors);
+  const int status = parseCommandLine({"mailcode", USAGE}, argc, argv, parsed, output, errors);
   if (status >= 0) return status;
 
   DialogueOptions options;

@@ -1,5 +1,6 @@
 #include "options.h"
 
+#include "platform.h"
 #include "safe_text.h"
 #include "version.h"
 
@@ -75,4 +76,11 @@ int parseOptions(const ProgramSpec& program, std::span<const std::string> argume
     return 0;
   }
   return -1;
+}
+
+int parseCommandLine(const ProgramSpec& program, int argc, char** argv, ProgramOptions& options, OutputSink& output,
+                     OutputSink& errors) {
+  const std::vector<std::string> words = utf8Arguments(argc, argv);
+  const std::span<const std::string> arguments(words.begin() + (words.empty() ? 0 : 1), words.end());
+  return parseOptions(program, arguments, options, output, errors);
 }

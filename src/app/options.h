@@ -31,3 +31,7 @@ struct ProgramOptions {
 // wrong with the command line to `errors` (2).
 int parseOptions(const ProgramSpec& program, std::span<const std::string> arguments, ProgramOptions& options,
                  OutputSink& output, OutputSink& errors);
+
+// parseOptions over main's arguments, taken as UTF-8 (see utf8Arguments).
+int parseCommandLine(const ProgramSpec& program, int argc, char** argv, ProgramOptions& options, OutputSink& output,
+                     OutputSink& errors);
