@@ -23,9 +23,11 @@ struct DialogueOptions {
 };
 
 // Runs the dialogue to its end and returns the process exit status:
-//  0  the user answered 0 to the question whether to go on, or the input ended where a new mail would
-//     begin (at its first question or at the question whether to go on);
-//  1  the input ended in the middle of a mail, or `output` could not be written.
-// A bad answer is reported on `errors` and its question asked again; no answer already given is lost.
-// Output is handed to `output` in large blocks, and always before a read that may wait for more input.
+//  0  every answer was taken, and the user answered 0 to the question whether to go on, or the input
+//     ended where a new mail would begin (at its first question or at the question whether to go on);
+//  1  an answer was rejected, the input ended in the middle of a mail, a read failed, or `output` could
+//     not be written.
+// A bad answer is reported on `errors` and its question asked again; no answer already given is lost. A
+// value its field cannot hold is kept as its low bits, with a warning. Output is handed to `output` in
+// large blocks, always before a read that may wait for more input, and before every message.
 int runDialogue(InputSource& input, OutputSink& output, OutputSink& errors, const DialogueOptions& options = {});
