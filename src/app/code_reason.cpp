@@ -1,9 +1,9 @@
 #include "code_reason.h"
 
 #include <algorithm>  // min
-#include <charconv>   // to_chars
 #include <cstring>    // memcpy
 
+#include "decimal.h"
 #include "decode_texts.h"
 #include "fields.h"
 
@@ -40,8 +40,4 @@ void CodeReason::add(std::string_view s) {
   size_ += n;
 }
 
-void CodeReason::add(int number) {
-  std::array<char, 12> digits;
-  const auto r = std::to_chars(digits.data(), digits.data() + digits.size(), number);
-  add(std::string_view(digits.data(), static_cast<std::size_t>(r.ptr - digits.data())));
-}
+void CodeReason::add(int number) { add(Decimal(number).view()); }

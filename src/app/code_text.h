@@ -8,6 +8,7 @@
 
 #include "code_tables.h"
 #include "mail_record.h"
+#include "texts.h"  // Encoding
 
 // 17 code characters and 2 separators, three bytes each.
 inline constexpr std::size_t CODE_TEXT_UTF8_BYTES = CODE_TEXT_BYTES / 2 * UTF8_CHAR_BYTES;
@@ -24,4 +25,11 @@ constexpr Utf8CodeText utf8CodeText(const CodeText& code) {
     for (char b : c) *p++ = b;
   }
   return utf8;
+}
+
+// The code in encoding `e`: its own bytes for code page 932, else its UTF-8 form, made in `utf8`.
+inline std::string_view codeIn(Encoding e, const CodeText& code, Utf8CodeText& utf8) {
+  if (e == Encoding::Cp932) return {code.data(), CODE_TEXT_BYTES};
+  utf8 = utf8CodeText(code);
+  return {utf8.data(), utf8.size()};
 }

@@ -2,16 +2,15 @@
 
 #include <algorithm>
 #include <array>
-#include <charconv>
-#include <cstring>  // memchr, memcpy
+#include <cstring>  // memcpy
 #include <string_view>
 
 #include "buffered_writer.h"
 #include "code_reader.h"
 #include "code_reason.h"
+#include "decimal.h"
 #include "decode_texts.h"
 #include "fields.h"
-#include "flushing_source.h"
 #include "line_reader.h"
 #include "mail_record.h"
 #include "messages.h"
@@ -19,7 +18,6 @@
 
 namespace {
 
-constexpr std::size_t INPUT_BUFFER = 16 * 1024;
 constexpr std::size_t OUTPUT_BUFFER = 16 * 1024;
 
 // Collects one output line in a fixed array; the callers size it for their longest line.
@@ -30,11 +28,6 @@ class Line {
     const std::size_t n = std::min(s.size(), N - size_);
     std::memcpy(chars_.data() + size_, s.data(), n);
     size_ += n;
-  }
-  void add(long value) {
-    std::array<char, 24> digits;
-    const auto r = std::to_chars(digits.data(), digits.data() + digits.size(), value);
-    add(std::string_view(digits.data(), static_cast<std::size_t>(r.ptr - digits.data())));
   }
   std::string_view view() const { return {chars_.data(), size_}; }
 
@@ -88,7 +81,7 @@ void Decoder::writeFields(const MailRecord& record) {
     if (&s != NamedFields) line.add(" ");
     line.add(s.name);
     line.add("=");
-    line.add(static_cast<long>(record.getField(s.field)));
+    line.add(Decimal(record.getField(s.field)).view());
   }
   line.add("\n");
   out_.write(line.view());
@@ -104,10 +97,9 @@ void Decoder::report(std::string_view code, Place place, long number, bool tooLo
   snippet.truncated = tooLong || code.size() > Snippet::CAPACITY;
   const SafeText shown(snippet, e);
 
-  std::array<char, 24> digits;
-  const auto n = std::to_chars(digits.data(), digits.data() + digits.size(), number);
+  const Decimal where(number);
   const CodeReason reason(tooLong ? CodeCheck{CodeError::None} : check, e);
-  messages_.write({std::string_view(digits.data(), static_cast<std::size_t>(n.ptr - digits.data())),
+  messages_.write({where.view(),
                    (place == Place::Line ? t::line : t::argument).in(e),
                    tooLong ? t::lineTooLong.in(e) : reason.view(), t::quoteStart.in(e), shown.view(),
                    texts::quoteEnd.in(e)});
@@ -120,18 +112,12 @@ int Decoder::readFailed(std::string_view reason) {
   return messages_.finish(1);
 }
 
-// Decodes each line of `input`. Someone typing codes sees each result before the next one is awaited.
+// Decodes each line of `input`.
 int decodeLines(InputSource& input, Decoder& decoder) {
-  FlushingSource flushing(input, decoder.output());
-  std::array<char, INPUT_BUFFER> buffer;
-  LineReader reader(flushing, buffer);
-  for (;;) {
-    const LineReader::Status status = reader.next();
-    // A line that output failing cut short is no line of the input; nothing after it matters.
-    if (decoder.output().failed() || status == LineReader::Status::End) break;
-    if (status == LineReader::Status::ReadFailed) return decoder.readFailed(reader.failure());
+  const LineReader::Status status = readLines(input, decoder.output(), [&](const LineReader& reader) {
     decoder.decode(reader.line(), Place::Line, reader.number(), reader.tooLong());
-  }
+  });
+  if (status == LineReader::Status::ReadFailed) return decoder.readFailed(input.failure());
   return decoder.finish();
 }
 

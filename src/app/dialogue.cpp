@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <span>
 #include <utility>  // index_sequence
 
 #include "buffered_writer.h"
@@ -17,43 +18,33 @@
 
 namespace {
 
-// The lines of a multi-line text joined while compiling, so that it goes out in one copy.
-template <Encoding E, const auto& Lines>
+// The lines of a multi-line text joined while compiling, so that it goes out in one copy. `Lines` names
+// the lines: the banner, the question whether to go on, or one of Questions.
+using LinesOf = std::span<const Text> (*)();
+template <Encoding E, LinesOf Lines>
 inline constexpr std::size_t JoinedSize = [] {
   std::size_t n = 0;
-  for (const Text& t : Lines) n += t.in(E).size();
+  for (const Text& t : Lines()) n += t.in(E).size();
   return n;
 }();
-template <Encoding E, const auto& Lines>
+template <Encoding E, LinesOf Lines>
 inline constexpr auto JoinedBytes = [] {
   std::array<char, JoinedSize<E, Lines>> bytes{};
   std::size_t i = 0;
-  for (const Text& t : Lines)
+  for (const Text& t : Lines())
     for (char c : t.in(E)) bytes[i++] = c;
   return bytes;
 }();
-template <const auto& Lines>
+template <LinesOf Lines>
 inline constexpr Text joined{{JoinedBytes<Encoding::Cp932, Lines>.data(), JoinedSize<Encoding::Cp932, Lines>},
                              {JoinedBytes<Encoding::Utf8, Lines>.data(), JoinedSize<Encoding::Utf8, Lines>}};
 
-// Question I of Questions, its lines joined while compiling.
-template <std::size_t I, Encoding E>
-inline constexpr std::size_t QuestionSize = [] {
-  std::size_t n = 0;
-  for (const Text& t : Questions[I].lines) n += t.in(E).size();
-  return n;
-}();
-template <std::size_t I, Encoding E>
-inline constexpr auto QuestionBytes = [] {
-  std::array<char, QuestionSize<I, E>> bytes{};
-  std::size_t i = 0;
-  for (const Text& t : Questions[I].lines)
-    for (char c : t.in(E)) bytes[i++] = c;
-  return bytes;
-}();
+constexpr std::span<const Text> bannerLines() { return texts::banner; }
+constexpr std::span<const Text> goOnLines() { return texts::goOn; }
 template <std::size_t I>
-inline constexpr Text QuestionText{{QuestionBytes<I, Encoding::Cp932>.data(), QuestionSize<I, Encoding::Cp932>},
-                                   {QuestionBytes<I, Encoding::Utf8>.data(), QuestionSize<I, Encoding::Utf8>}};
+constexpr std::span<const Text> questionLines() {
+  return Questions[I].lines;
+}
 
 class Session {
  public:
@@ -100,9 +91,6 @@ class Session {
   // Says that `answer` does not fit `field`, and what is written instead.
   MAILCODE_NOINLINE void warnNotInField(const Text& label, Field field, std::int32_t answer);
 
-  template <Encoding E>
-  void writeCode(const CodeText& code);
-
   BufferedWriter out_;
   FlushingSource flushing_;
   NumberReader reader_;
@@ -115,14 +103,15 @@ class Session {
 
 template <Encoding E>
 int Session::run() {
-  out_.write(joined<texts::banner>.in(E));
+  out_.write(joined<bannerLines>.in(E));
   for (;;) {
     Outcome outcome = pass<E>(std::make_index_sequence<std::size(Questions)>{});
     if (outcome == Outcome::Answered) {
-      writeCode<E>(record_.encode());
+      Utf8CodeText utf8;
+      out_.write(codeIn(E, record_.encode(), utf8));
       out_.write(texts::lineFeed.in(E));
       std::int32_t goOn = 0;
-      outcome = ask<E>(joined<texts::goOn>, texts::goOnLabel, goOn);
+      outcome = ask<E>(joined<goOnLines>, texts::goOnLabel, goOn);
       if (outcome == Outcome::Answered && goOn != 0) continue;
     }
     // Once standard output has failed, that is all there is to say.
@@ -159,7 +148,7 @@ Session::Outcome Session::step(std::int32_t& purposeAnswer) {
   if (!isAsked(Q.asked, purposeAnswer)) return Outcome::Answered;
   static constexpr Text LABEL = labelOf(Q.field);
   std::int32_t answer = 0;
-  const Outcome outcome = ask<E>(QuestionText<I>, LABEL, answer);
+  const Outcome outcome = ask<E>(joined<questionLines<I>>, LABEL, answer);
   // The input ending at a mail's first question ends the run; anywhere else it cuts a mail short.
   if (I > 0 && outcome == Outcome::InputEnded) return Outcome::MailCut;
   if (outcome != Outcome::Answered) return outcome;
@@ -226,16 +215,6 @@ void Session::warnNotInField(const Text& label, Field field, std::int32_t answer
   messages_.write({line.view(), texts::line.in(e), label.in(e), texts::labelEnd.in(e), typed.view(),
                    texts::notInField.in(e), most.view(), texts::notInFieldWrite.in(e), written.view(),
                    texts::notInFieldEnd.in(e)});
-}
-
-template <Encoding E>
-void Session::writeCode(const CodeText& code) {
-  if constexpr (E == Encoding::Cp932) {
-    out_.write({code.data(), CODE_TEXT_BYTES});
-  } else {
-    const Utf8CodeText utf8 = utf8CodeText(code);
-    out_.write({utf8.data(), utf8.size()});
-  }
 }
 
 constexpr std::size_t DEFAULT_INPUT_BUFFER = 64 * 1024;

@@ -1,16 +1,15 @@
 #include "encode_session.h"
 
 #include <array>
-#include <charconv>
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
 
 #include "buffered_writer.h"
+#include "characters.h"
 #include "code_text.h"
 #include "encode_texts.h"
 #include "fields.h"
-#include "flushing_source.h"
 #include "line_reader.h"
 #include "mail_record.h"
 #include "messages.h"
@@ -18,26 +17,11 @@
 
 namespace {
 
-constexpr std::size_t INPUT_BUFFER = 16 * 1024;
 constexpr std::size_t OUTPUT_BUFFER = 16 * 1024;
 
 static_assert(std::size(NamedFields) <= 32, "one bit a field marks the names a mail has given");
 
 enum class Place { Line, Argument };
-
-// A number in decimal, for the parts of a message.
-class Decimal {
- public:
-  explicit Decimal(long value) {
-    const auto r = std::to_chars(digits_.data(), digits_.data() + digits_.size(), value);
-    size_ = static_cast<std::size_t>(r.ptr - digits_.data());
-  }
-  std::string_view view() const { return {digits_.data(), size_}; }
-
- private:
-  std::array<char, 24> digits_;
-  std::size_t size_;
-};
 
 // What is wrong with a word, if anything.
 enum class WordError { None, NotNameValue, UnknownName, RepeatedName, BadValue };
@@ -57,8 +41,8 @@ std::int32_t valueOf(std::string_view digits, std::int32_t largest) {
 
 constexpr std::int32_t largestOf(Field f) { return static_cast<std::int32_t>((std::uint32_t{1} << f.width) - 1); }
 
-// Whether `c` separates the words of a line: ASCII white space (the line ends are gone already).
-constexpr bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\v' || c == '\f'; }
+// The words of a line are separated by ASCII white space (its line end is gone already).
+constexpr bool isSpace(char c) { return characters::isAsciiSpace(static_cast<unsigned char>(c)); }
 
 class Encoder {
  public:
@@ -129,13 +113,8 @@ void Encoder::addWord(std::string_view word, Place place, long number) {
 
 void Encoder::endMail() {
   if (rejected_) return;
-  const CodeText& code = record_.encode();
-  if (outEncoding_ == Encoding::Cp932) {
-    out_.write({code.data(), CODE_TEXT_BYTES});
-  } else {
-    const Utf8CodeText utf8 = utf8CodeText(code);
-    out_.write({utf8.data(), utf8.size()});
-  }
+  Utf8CodeText utf8;
+  out_.write(codeIn(outEncoding_, record_.encode(), utf8));
   out_.write(texts::lineFeed.in(outEncoding_));
 }
 
@@ -203,22 +182,13 @@ void Encoder::readFailed(std::string_view reason) {
 }
 
 int encodeLines(InputSource& input, Encoder& encoder) {
-  FlushingSource flushing(input, encoder.output());
-  std::array<char, INPUT_BUFFER> buffer;
-  LineReader reader(flushing, buffer);
-  for (;;) {
-    const LineReader::Status status = reader.next();
-    // A line that output failing cut short is no line of the input; nothing after it matters.
-    if (encoder.output().failed() || status == LineReader::Status::End) break;
-    if (status == LineReader::Status::ReadFailed) {
-      encoder.readFailed(reader.failure());
-      break;
-    }
+  const LineReader::Status status = readLines(input, encoder.output(), [&](const LineReader& reader) {
     if (reader.tooLong())
       encoder.rejectLongLine(reader.line(), reader.number());
     else
       encoder.encodeLine(reader.line(), reader.number());
-  }
+  });
+  if (status == LineReader::Status::ReadFailed) encoder.readFailed(input.failure());
   return encoder.finish();
 }
 

@@ -3,11 +3,9 @@
 #include <algorithm>  // min
 #include <cstring>    // memcpy
 
-namespace {
+#include "characters.h"
 
-constexpr std::string_view BYTE_ORDER_MARK = "\xEF\xBB\xBF";
-
-}  // namespace
+using characters::UTF8_BYTE_ORDER_MARK;
 
 LineReader::Status LineReader::next() {
   if (ended_) return Status::End;
@@ -23,7 +21,7 @@ LineReader::Status LineReader::next() {
       if (got == 0) {
         ended_ = true;
         // An input that is only the start of a byte order mark holds those bytes as its line.
-        if (atStart_) keep(BYTE_ORDER_MARK.data(), bomMatched_);
+        if (atStart_) keep(UTF8_BYTE_ORDER_MARK.data(), bomMatched_);
         if (lineSize_ == 0 && !tooLong_) return Status::End;
         ++number_;
         return Status::Line;
@@ -42,11 +40,11 @@ bool LineReader::take() {
   // The byte order mark may come in pieces, a read each; the bytes matched so far belong to the line
   // when the next one does not continue it.
   while (atStart_ && pos_ < end_) {
-    if (*pos_ == BYTE_ORDER_MARK[bomMatched_]) {
+    if (*pos_ == UTF8_BYTE_ORDER_MARK[bomMatched_]) {
       ++pos_;
-      if (++bomMatched_ == BYTE_ORDER_MARK.size()) atStart_ = false;
+      if (++bomMatched_ == UTF8_BYTE_ORDER_MARK.size()) atStart_ = false;
     } else {
-      keep(BYTE_ORDER_MARK.data(), bomMatched_);
+      keep(UTF8_BYTE_ORDER_MARK.data(), bomMatched_);
       atStart_ = false;
     }
   }

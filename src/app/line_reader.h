@@ -12,6 +12,8 @@
 #include <span>
 #include <string_view>
 
+#include "buffered_writer.h"
+#include "flushing_source.h"
 #include "streams.h"
 
 class LineReader {
@@ -58,3 +60,21 @@ class LineReader {
   bool afterCr_ = false;        // the last line ended at a CR, so an LF right after it ends nothing
   bool ended_ = false;
 };
+
+// Reads the lines of `input` through a buffer of its own and hands each reader state to `take` (for
+// line(), number() and tooLong()), with `output` handed on before every read, so that someone typing
+// sees each result before the next line is awaited. Stops at the end of the input or once output has
+// failed (a line that cut short is no line of the input): End; or at a failed read, with the reason in
+// input.failure(): ReadFailed.
+template <class Take>
+LineReader::Status readLines(InputSource& input, BufferedWriter& output, Take take) {
+  FlushingSource flushing(input, output);
+  std::array<char, 16 * 1024> buffer;
+  LineReader reader(flushing, buffer);
+  for (;;) {
+    const LineReader::Status status = reader.next();
+    if (output.failed() || status == LineReader::Status::End) return LineReader::Status::End;
+    if (status == LineReader::Status::ReadFailed) return status;
+    take(static_cast<const LineReader&>(reader));
+  }
+}

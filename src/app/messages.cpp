@@ -2,13 +2,7 @@
 
 #include <algorithm>  // min
 #include <array>
-#include <charconv>  // to_chars
 #include <cstring>  // memcpy
-
-Decimal::Decimal(long long value) {
-  const auto r = std::to_chars(digits_.data(), digits_.data() + digits_.size(), value);
-  size_ = static_cast<std::size_t>(r.ptr - digits_.data());
-}
 
 void Messages::write(std::initializer_list<std::string_view> parts) {
   std::array<char, LINE_BYTES> line;

@@ -2,25 +2,14 @@
 // so that a terminal, or a file that takes both streams, shows them in the order they happened.
 #pragma once
 
-#include <array>
 #include <cstddef>
 #include <initializer_list>
 #include <string_view>
 
 #include "buffered_writer.h"
+#include "decimal.h"  // for the numbers in messages
 #include "streams.h"
 #include "texts.h"
-
-// A number in decimal, for a message.
-class Decimal {
- public:
-  explicit Decimal(long long value);
-  std::string_view view() const { return {digits_.data(), size_}; }
-
- private:
-  std::array<char, 24> digits_;
-  std::size_t size_;
-};
 
 class Messages {
  public:

@@ -92,9 +92,6 @@ std::size_t NumberReader::line() {
   return wordLine_;
 }
 
-// The byte order mark that some editors put at the start of a UTF-8 file.
-constexpr std::string_view BYTE_ORDER_MARK = "\xEF\xBB\xBF";
-
 // The full-width characters, in code page 932 and in UTF-8. Each further byte of a form is waited for
 // only while the ones before it match: a line feed after a lone lead byte settles the answer without
 // another read.
@@ -162,7 +159,7 @@ NumberReader::Result NumberReader::nextSlow() {
     // Only at the very start of the input; anywhere else it is part of a word.
     atStart_ = false;
     int offset = 0;
-    if (startsWith(BYTE_ORDER_MARK, 1, offset)) begin_ += BYTE_ORDER_MARK.size();
+    if (startsWith(characters::UTF8_BYTE_ORDER_MARK, 1, offset)) begin_ += characters::UTF8_BYTE_ORDER_MARK.size();
   }
   if (end_ - begin_ >= Window::NEEDS) {
     classifyWindow();

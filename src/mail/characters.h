@@ -9,6 +9,9 @@ namespace characters {
 // ASCII white space: space, \t \n \v \f \r.
 constexpr bool isAsciiSpace(unsigned char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 
+// The byte order mark that some editors put at the start of a UTF-8 file.
+inline constexpr std::string_view UTF8_BYTE_ORDER_MARK = "\xEF\xBB\xBF";
+
 // U+3000 IDEOGRAPHIC SPACE, the white space of Japanese text.
 inline constexpr char32_t IDEOGRAPHIC_SPACE = U'　';
 
