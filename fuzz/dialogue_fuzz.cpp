@@ -35,7 +35,7 @@
 #include <string_view>
 #include <vector>
 
-#include "app/memory_streams.h"  // LaterSink
+#include "io/memory_streams.h"  // LaterSink
 #include "code_tables.h"
 #include "dialogue.h"
 #include "streams.h"
@@ -187,12 +187,12 @@ struct OutLine {
 
 std::vector<std::string_view> questionLines(Encoding e) {
   std::vector<std::string_view> lines;
-  for (auto q : {std::span<const Text>(texts::purpose), std::span<const Text>(texts::dungeon),
-                 std::span<const Text>(texts::floor), std::span<const Text>(texts::rescueText),
-                 std::span<const Text>(texts::mailId), std::span<const Text>(texts::client),
-                 std::span<const Text>(texts::target), std::span<const Text>(texts::searchItem),
-                 std::span<const Text>(texts::rewardType), std::span<const Text>(texts::rewardItem),
-                 std::span<const Text>(texts::goOn)})
+  for (auto q : {std::span<const Text>(question_lines::purpose), std::span<const Text>(question_lines::dungeon),
+                 std::span<const Text>(question_lines::floor), std::span<const Text>(question_lines::rescueText),
+                 std::span<const Text>(question_lines::mailId), std::span<const Text>(question_lines::client),
+                 std::span<const Text>(question_lines::target), std::span<const Text>(question_lines::searchItem),
+                 std::span<const Text>(question_lines::rewardType), std::span<const Text>(question_lines::rewardItem),
+                 std::span<const Text>(question_lines::goOn)})
     for (const Text& t : q) lines.push_back(t.in(e).substr(0, t.in(e).size() - 1));  // without the line feed
   return lines;
 }

@@ -15,23 +15,13 @@
 #include "code_reader.h"
 #include "code_reason.h"
 #include "code_text.h"
-#include "fields.h"
 #include "mail_record.h"
 #include "questions.h"
 #include "texts.h"
 
 namespace {
 
-constexpr int FIELD_COUNT = static_cast<int>(std::size(NamedFields));
-
-// The dialogue's questions come in the order of NamedFields.
-constexpr bool sameOrder() {
-  if (std::size(Questions) != std::size(NamedFields)) return false;
-  for (std::size_t i = 0; i < std::size(Questions); ++i)
-    if (!(Questions[i].field == NamedFields[i].field)) return false;
-  return true;
-}
-static_assert(sameOrder());
+constexpr int FIELD_COUNT = static_cast<int>(QUESTION_COUNT);
 
 std::array<char, 512> returned;
 
@@ -61,11 +51,11 @@ extern "C" {
 
 // The number of fields, and each one's name (as mailcode-decode prints it), label and width in bits.
 EMSCRIPTEN_KEEPALIVE int mailcode_field_count() { return FIELD_COUNT; }
-EMSCRIPTEN_KEEPALIVE const char* mailcode_field_name(int i) { return give(validField(i) ? NamedFields[i].name : ""); }
+EMSCRIPTEN_KEEPALIVE const char* mailcode_field_name(int i) { return give(validField(i) ? Questions[i].name : ""); }
 EMSCRIPTEN_KEEPALIVE const char* mailcode_field_label(int i) {
-  return give(validField(i) ? NamedFields[i].label.utf8 : "");
+  return give(validField(i) ? Questions[i].label.utf8 : "");
 }
-EMSCRIPTEN_KEEPALIVE int mailcode_field_width(int i) { return validField(i) ? NamedFields[i].field.width : 0; }
+EMSCRIPTEN_KEEPALIVE int mailcode_field_width(int i) { return validField(i) ? Questions[i].field.width : 0; }
 
 // Line `n` of field i's question: 0 is the question, and the purpose's menu entries follow as 1 to 5.
 // Empty past the last line.
@@ -77,17 +67,17 @@ EMSCRIPTEN_KEEPALIVE const char* mailcode_question(int i, int n) {
 // Whether the dialogue asks field i in a mail of this purpose, by the dialogue's own rule.
 EMSCRIPTEN_KEEPALIVE int mailcode_asks(int i, int purpose) { return validField(i) && isAsked(Questions[i].asked, purpose); }
 
-// The code of a new mail whose fields hold these values, in the order of NamedFields, as the dialogue
+// The code of a new mail whose fields hold these values, in the order of Questions, as the dialogue
 // prints it in UTF-8; a question that the purpose does not ask is the caller's 0, as in a new record.
 // Empty when a value does not fit its field.
 EMSCRIPTEN_KEEPALIVE const char* mailcode_encode(int purpose, int dungeon, int floor, int rescueText, int mailId,
                                                  int client, int target, int searchItem, int rewardType,
                                                  int rewardItem) {
   const int values[] = {purpose, dungeon, floor, rescueText, mailId, client, target, searchItem, rewardType, rewardItem};
-  static_assert(std::size(values) == std::size(NamedFields));
+  static_assert(std::size(values) == std::size(Questions));
   MailRecord record;
   for (int i = 0; i < FIELD_COUNT; ++i) {
-    const Field f = NamedFields[i].field;
+    const Field f = Questions[i].field;
     if (values[i] < 0 || values[i] >= (1 << f.width)) return give("");
     record.setField(f, values[i]);
   }
@@ -106,7 +96,7 @@ EMSCRIPTEN_KEEPALIVE int mailcode_read(const char* text, int size) {
 
 // Field i of the last code read, valid or not; only meaningful after a 1 from mailcode_read.
 EMSCRIPTEN_KEEPALIVE int mailcode_read_field(int i) {
-  return validField(i) ? static_cast<int>(readRecord.getField(NamedFields[i].field)) : 0;
+  return validField(i) ? static_cast<int>(readRecord.getField(Questions[i].field)) : 0;
 }
 
 // Why the last code read was rejected, in mailcode-decode's words; empty when it was valid.

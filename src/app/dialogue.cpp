@@ -1,5 +1,7 @@
 #include "dialogue.h"
 
+#include <string>
+#include <vector>
 #include <array>
 #include <cstdint>
 #include <span>
@@ -8,7 +10,6 @@
 #include "buffered_writer.h"
 #include "code_text.h"
 #include "compiler.h"
-#include "fields.h"
 #include "flushing_source.h"
 #include "mail_record.h"
 #include "messages.h"
@@ -40,7 +41,7 @@ inline constexpr Text joined{{JoinedBytes<Encoding::Cp932, Lines>.data(), Joined
                              {JoinedBytes<Encoding::Utf8, Lines>.data(), JoinedSize<Encoding::Utf8, Lines>}};
 
 constexpr std::span<const Text> bannerLines() { return texts::banner; }
-constexpr std::span<const Text> goOnLines() { return texts::goOn; }
+constexpr std::span<const Text> goOnLines() { return GoOnQuestion.lines; }
 template <std::size_t I>
 constexpr std::span<const Text> questionLines() {
   return Questions[I].lines;
@@ -111,7 +112,7 @@ int Session::run() {
       out_.write(codeIn(E, record_.encode(), utf8));
       out_.write(texts::lineFeed.in(E));
       std::int32_t goOn = 0;
-      outcome = ask<E>(joined<goOnLines>, texts::goOnLabel, goOn);
+      outcome = ask<E>(joined<goOnLines>, GoOnQuestion.label, goOn);
       if (outcome == Outcome::Answered && goOn != 0) continue;
     }
     // Once standard output has failed, that is all there is to say.
@@ -146,7 +147,7 @@ template <std::size_t I, Encoding E>
 Session::Outcome Session::step(std::int32_t& purposeAnswer) {
   constexpr Question Q = Questions[I];
   if (!isAsked(Q.asked, purposeAnswer)) return Outcome::Answered;
-  static constexpr Text LABEL = labelOf(Q.field);
+  static constexpr Text LABEL = Q.label;
   std::int32_t answer = 0;
   const Outcome outcome = ask<E>(joined<questionLines<I>>, LABEL, answer);
   // The input ending at a mail's first question ends the run; anywhere else it cuts a mail short.
@@ -244,3 +245,37 @@ int runDialogue(InputSource& input, OutputSink& output, OutputSink& errors, cons
     return runWithDefaultBuffers(input, output, errors, options);
   return run(input, output, errors, options, options.inputBuffer, options.outputBuffer);
 }
+
+namespace {
+
+std::string mailcodeUsage() {
+  std::vector<std::string> names;
+  for (const Question& q : Questions) names.emplace_back(q.name);
+  return "Usage: mailcode [--encoding=auto|utf-8|cp932]\n"
+         "Asks the numbers of a mail question by question, prints the mail's code, and\n"
+         "asks whether to go on: 0 ends. Answers are read from standard input, several\n"
+         "to a line if you like. The questions, in order (the purpose decides whether\n"
+         "target and searchItem are asked):\n" +
+         wrappedList(names, "  ") +
+         "\n"
+         "Options:\n"
+         "  --encoding=auto|utf-8|cp932  encoding of standard output and error; auto\n"
+         "                               (the default) gives a terminal UTF-8 (code\n"
+         "                               page 932 in a Shift_JIS locale), pipes and\n"
+         "                               files code page 932\n"
+         "  -h, --help                   show this help and exit\n"
+         "  -V, --version                show the version and exit\n"
+         "  --                           end the options\n"
+         "\n"
+         "Exit status: 0 when every answer was taken and the input ended where a mail\n"
+         "begins or at 0; 1 when an answer was rejected, the input ended inside a mail,\n"
+         "or reading or writing failed; 2 for a wrong command line.\n"
+         "\n"
+         "Example:\n"
+         "  printf '2 12 7 255 65535 30 150 9 20 0\\n' | mailcode |\n"
+         "    iconv -f CP932 -t UTF-8\n";
+}
+
+}  // namespace
+
+const ProgramSpec MailcodeProgram{"mailcode", mailcodeUsage};

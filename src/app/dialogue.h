@@ -6,6 +6,7 @@
 #include <span>
 
 #include "streams.h"
+#include "options.h"  // ProgramSpec
 #include "texts.h"
 
 struct DialogueOptions {
@@ -31,3 +32,6 @@ struct DialogueOptions {
 // value its field cannot hold is kept as its low bits, with a warning. Output is handed to `output` in
 // large blocks, always before a read that may wait for more input, and before every message.
 int runDialogue(InputSource& input, OutputSink& output, OutputSink& errors, const DialogueOptions& options = {});
+
+// mailcode's name, help text and options.
+extern const ProgramSpec MailcodeProgram;

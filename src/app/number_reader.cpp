@@ -5,7 +5,7 @@
 #include <cstring>  // memchr, memmove
 #include <string_view>
 
-#include "cp932.h"
+#include "text_cp932.h"
 
 // The plain byte-by-byte classifier is always there; SSE2, where the compiler has it, does the same
 // sixteen bytes at a time. MAILCODE_PLAIN_CLASSIFIER builds the plain one everywhere, so that it is
@@ -96,11 +96,11 @@ std::size_t NumberReader::line() {
 // only while the ones before it match: a line feed after a lone lead byte settles the answer without
 // another read.
 namespace forms {
-constexpr std::string_view SPACE[] = {cp932::bytes<"　">, "　"};
-constexpr std::string_view PLUS[] = {cp932::bytes<"＋">, "＋"};
-constexpr std::string_view MINUS[] = {cp932::bytes<"－">, "－"};
+constexpr std::string_view SPACE[] = {text_cp932::bytes<"　">, "　"};
+constexpr std::string_view PLUS[] = {text_cp932::bytes<"＋">, "＋"};
+constexpr std::string_view MINUS[] = {text_cp932::bytes<"－">, "－"};
 // ０ to ９ differ only in their last byte, which counts up from ０'s.
-constexpr std::string_view ZERO[] = {cp932::bytes<"０">, "０"};
+constexpr std::string_view ZERO[] = {text_cp932::bytes<"０">, "０"};
 }  // namespace forms
 
 // Whether the buffered bytes begin with all of `form` but its last byte, and then a byte from `last` to

@@ -20,15 +20,8 @@
 
 #include "byte_order.h"
 #include "compiler.h"
+#include "safe_text.h"  // Snippet
 #include "streams.h"
-
-// The first bytes of a bad answer, kept for the message that reports it.
-struct Snippet {
-  static constexpr std::size_t CAPACITY = 40;
-  std::array<unsigned char, CAPACITY> bytes{};
-  std::size_t size = 0;
-  bool truncated = false;  // the answer went on beyond CAPACITY bytes
-};
 
 class NumberReader {
  public:

@@ -7,7 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "app/memory_streams.h"
+#include "cli/help_check.h"
+#include "io/memory_streams.h"
 #include "iconv_helper.h"
 #include "mail_record.h"
 
@@ -453,5 +454,7 @@ TEST(Dialogue, InputThatNeverWaitsGetsOnlyWholeBuffers) {
   // Whole buffers, but for the flush before the message and the last write.
   EXPECT_EQ(std::count(writes.begin(), writes.end(), ob.size()), static_cast<std::ptrdiff_t>(writes.size()) - 2);
 }
+
+TEST(Dialogue, HelpFitsEightyColumnsAndNamesEveryQuestion) { expectHelpFits(MailcodeProgram); }
 
 }  // namespace

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "app/memory_streams.h"
+#include "io/memory_streams.h"
 
 namespace {
 

@@ -30,6 +30,22 @@ bool setEncoding(std::string_view value, EncodingChoice& encoding) {
 
 }  // namespace
 
+std::string wrappedList(std::span<const std::string> items, std::string_view indent) {
+  constexpr std::size_t COLUMNS = 80;
+  std::string text;
+  std::size_t lineStart = 0;
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    const std::string item = items[i] + (i + 1 < items.size() ? "," : "");
+    if (text.size() > lineStart && text.size() - lineStart + 1 + item.size() > COLUMNS) {
+      text += '\n';
+      lineStart = text.size();
+    }
+    text += text.size() == lineStart ? std::string(indent) : std::string(" ");
+    text += item;
+  }
+  return text + "\n";
+}
+
 int parseOptions(const ProgramSpec& program, std::span<const std::string> arguments, ProgramOptions& options,
                  OutputSink& output, OutputSink& errors) {
   bool help = false, version = false;
@@ -68,7 +84,8 @@ int parseOptions(const ProgramSpec& program, std::span<const std::string> argume
   if (!program.takesOperands && !options.operands.empty())
     return usageError(program, errors, "unexpected argument '" + shown(options.operands.front()) + "'");
   if (help) {
-    output.write(program.usage.data(), program.usage.size());
+    const std::string usage = program.usage();
+    output.write(usage.data(), usage.size());
     return 0;
   }
   if (version) {

@@ -13,8 +13,15 @@
 #include <cstddef>
 #include <string_view>
 
-#include "number_reader.h"
 #include "texts.h"
+
+// The first bytes of a bad answer or code, kept for the message that reports it.
+struct Snippet {
+  static constexpr std::size_t CAPACITY = 40;
+  std::array<unsigned char, CAPACITY> bytes{};
+  std::size_t size = 0;
+  bool truncated = false;  // the input went on beyond CAPACITY bytes
+};
 
 class SafeText {
  public:

@@ -1,4 +1,5 @@
-// Every text the dialogue writes, each kept in code page 932 and in UTF-8.
+// The texts the programs write, each kept in code page 932 and in UTF-8; the questions of a mail are in
+// questions.h.
 //
 // The texts are written here once, in UTF-8; their code page 932 bytes are derived while compiling.
 // Pipes and files always get code page 932; a terminal whose locale is UTF-8 gets the UTF-8 form.
@@ -7,7 +8,7 @@
 #include <span>
 #include <string_view>
 
-#include "cp932.h"
+#include "text_cp932.h"
 
 enum class Encoding { Cp932, Utf8 };
 
@@ -19,7 +20,7 @@ struct Text {
 };
 
 template <cp932::Literal L>
-inline constexpr Text text{cp932::bytes<L>, L.view()};
+inline constexpr Text text{text_cp932::bytes<L>, L.view()};
 
 namespace texts {
 
@@ -30,27 +31,6 @@ inline constexpr Text banner[] = {
     text<"*\t\t\t\t\t\t*\n">,
     text<"*************************************************\n\n">,
 };
-
-inline constexpr Text purpose[] = {
-    text<"目的を入力してください\n">,
-    text<"0:私を助けて\n">,
-    text<"1:～を助けて\n">,
-    text<"2:～まで連れてって\n">,
-    text<"3:～が欲しい\n">,
-    text<"4:～を届けて\n">,
-};
-
-inline constexpr Text dungeon[] = {text<"ダンジョン番号を入力して下さい\n">};
-inline constexpr Text floor[] = {text<"階層を入力して下さい\n">};
-inline constexpr Text rescueText[] = {text<"救助の文面を入力して下さい(0-255)\n">};
-inline constexpr Text mailId[] = {text<"メールの識別IDを入力して下さい(0-65535)\n">};
-inline constexpr Text client[] = {text<"依頼主を入力して下さい\n">};
-inline constexpr Text target[] = {text<"対象ポケモンを入力して下さい\n">};
-inline constexpr Text searchItem[] = {text<"捜索するアイテムを入力して下さい\n">};
-inline constexpr Text rewardType[] = {
-    text<"お礼の種類入力して下さい(0:ポケ、1:ポケ他、2:アイテム、3:アイテム他、9:ともだちエリア等)\n">};
-inline constexpr Text rewardItem[] = {text<"お礼アイテムを入力して下さい(ポケの場合無効)\n">};
-inline constexpr Text goOn[] = {text<"続ける？(0で終了)\n">};
 
 inline constexpr Text lineFeed = text<"\n">;
 
@@ -66,7 +46,6 @@ inline constexpr Text lineTooLong = text<"行が長すぎます">;
 inline constexpr Text notANumber = text<"入力が数値ではありません:「">;
 inline constexpr Text outOfRange = text<"入力が範囲外です(-2147483648～2147483647):「">;
 inline constexpr Text quoteEnd = text<"」\n">;
-inline constexpr Text goOnLabel = text<"続ける？">;
 inline constexpr Text notInField = text<" は 0～">;
 inline constexpr Text notInFieldWrite = text<" に入らないため ">;
 inline constexpr Text notInFieldEnd = text<" を書きます\n">;

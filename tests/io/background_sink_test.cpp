@@ -7,7 +7,7 @@
 #include <thread>
 #include <vector>
 
-#include "app/memory_streams.h"
+#include "io/memory_streams.h"
 #include "buffered_writer.h"
 
 namespace {

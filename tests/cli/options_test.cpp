@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "app/memory_streams.h"
+#include "io/memory_streams.h"
 
 namespace {
 
@@ -19,9 +19,9 @@ struct Case {
 
 // Every program's command line: help and version, the encodings, --, and each kind of mistake.
 TEST(Options, EachProgramsCommandLine) {
-  const ProgramSpec programs[] = {{"mailcode", "Usage: mailcode\n"},
-                                  {"mailcode-decode", "Usage: mailcode-decode\n", true, true},
-                                  {"mailcode-encode", "Usage: mailcode-encode\n", true}};
+  const ProgramSpec programs[] = {{"mailcode", [] { return std::string("Usage: mailcode\n"); }},
+                                  {"mailcode-decode", [] { return std::string("Usage: mailcode-decode\n"); }, true, true},
+                                  {"mailcode-encode", [] { return std::string("Usage: mailcode-encode\n"); }, true}};
   for (const ProgramSpec& p : programs) {
     const std::string name(p.name);
     const std::string tryHelp = "Try '" + name + " --help'.\n";
@@ -58,7 +58,7 @@ TEST(Options, EachProgramsCommandLine) {
 }
 
 TEST(Options, WhatTheProgramRunsWith) {
-  const ProgramSpec decoder{"mailcode-decode", "", true, true};
+  const ProgramSpec decoder{"mailcode-decode", [] { return std::string(); }, true, true};
   StringSink out, err;
   ProgramOptions options;
   ASSERT_EQ(parseOptions(decoder, std::vector<std::string>{"--any", "A", "--encoding", "utf-8", "--", "-V", "B"},

@@ -15,7 +15,7 @@ enum class EncodingChoice { Auto, Utf8, Cp932 };
 // What a program takes besides the shared options.
 struct ProgramSpec {
   std::string_view name;   // as in its messages: "mailcode"
-  std::string_view usage;  // the --help text: plain ASCII, ending in a line feed
+  std::string (*usage)();  // the --help text: plain ASCII, lines of at most 80 columns, ending in a line feed
   bool takesOperands = false;
   bool takesAny = false;  // mailcode-decode's --any
 };
@@ -25,6 +25,10 @@ struct ProgramOptions {
   bool any = false;
   std::vector<std::string> operands;
 };
+
+// `items` joined by ", " in lines of at most 80 columns, each begun with `indent` and ended with a line
+// feed: a list in a help text.
+std::string wrappedList(std::span<const std::string> items, std::string_view indent);
 
 // Reads `arguments` (the program's name left out, UTF-8). Returns -1 when the program is to run with
 // `options`; otherwise the exit status, after writing the help or version to `output` (0) or what is

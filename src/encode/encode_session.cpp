@@ -1,5 +1,7 @@
 #include "encode_session.h"
 
+#include <string>
+#include <vector>
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -9,7 +11,7 @@
 #include "characters.h"
 #include "code_text.h"
 #include "encode_texts.h"
-#include "fields.h"
+#include "questions.h"
 #include "line_reader.h"
 #include "mail_record.h"
 #include "messages.h"
@@ -19,7 +21,7 @@ namespace {
 
 constexpr std::size_t OUTPUT_BUFFER = 16 * 1024;
 
-static_assert(std::size(NamedFields) <= 32, "one bit a field marks the names a mail has given");
+static_assert(std::size(Questions) <= 32, "one bit a field marks the names a mail has given");
 
 enum class Place { Line, Argument };
 
@@ -71,25 +73,25 @@ class Encoder {
   int finish() { return messages_.finish(anyFailed_ ? 1 : 0); }
 
  private:
-  WordError set(std::string_view word, const NamedField*& named);
-  void report(WordError error, const NamedField* named, std::string_view word, Place place, long number);
+  WordError set(std::string_view word, const Question*& named);
+  void report(WordError error, const Question* named, std::string_view word, Place place, long number);
 
   BufferedWriter out_;
   Messages messages_;
   Encoding outEncoding_;
   MailRecord record_;
-  std::uint32_t named_ = 0;  // bit i: NamedFields[i] has been given
+  std::uint32_t named_ = 0;  // bit i: Questions[i] has been given
   bool rejected_ = false;
   bool anyFailed_ = false;
 };
 
-WordError Encoder::set(std::string_view word, const NamedField*& named) {
+WordError Encoder::set(std::string_view word, const Question*& named) {
   const std::size_t equals = word.find('=');
   if (equals == std::string_view::npos) return WordError::NotNameValue;
   const std::string_view name = word.substr(0, equals);
-  for (std::size_t i = 0; i < std::size(NamedFields); ++i) {
-    if (NamedFields[i].name != name) continue;
-    named = &NamedFields[i];
+  for (std::size_t i = 0; i < std::size(Questions); ++i) {
+    if (Questions[i].name != name) continue;
+    named = &Questions[i];
     const std::uint32_t bit = std::uint32_t{1} << i;
     if ((named_ & bit) != 0) return WordError::RepeatedName;
     named_ |= bit;
@@ -103,7 +105,7 @@ WordError Encoder::set(std::string_view word, const NamedField*& named) {
 
 void Encoder::addWord(std::string_view word, Place place, long number) {
   if (rejected_) return;
-  const NamedField* named = nullptr;
+  const Question* named = nullptr;
   const WordError error = set(word, named);
   if (error == WordError::None) return;
   rejected_ = true;
@@ -137,7 +139,7 @@ void Encoder::encodeLine(std::string_view line, long number) {
   if (started) endMail();
 }
 
-void Encoder::report(WordError error, const NamedField* named, std::string_view word, Place place, long number) {
+void Encoder::report(WordError error, const Question* named, std::string_view word, Place place, long number) {
   namespace t = encode_texts;
   const Encoding e = messages_.encoding();
   const Decimal where(number);
@@ -205,3 +207,44 @@ int runEncode(std::span<const char* const> arguments, InputSource& input, Output
   encoder.endMail();
   return encoder.finish();
 }
+
+namespace {
+
+std::string encodeUsage() {
+  std::vector<std::string> ranges;
+  for (const Question& q : Questions)
+    ranges.push_back(std::string(q.name) + " 0-" + std::to_string((std::uint32_t{1} << q.field.width) - 1));
+  return "Usage: mailcode-encode [--encoding=auto|utf-8|cp932] [--] [NAME=VALUE...]\n"
+         "Makes mail codes from the values of their fields and prints each code on a\n"
+         "line of its own, as mailcode prints it. The NAME=VALUE arguments are the\n"
+         "fields of one mail; with none, standard input holds one mail a line in the\n"
+         "same form, its words separated by spaces or tabs (blank lines are skipped).\n"
+         "The names are those that mailcode-decode prints, each with the values its\n"
+         "field holds:\n" +
+         wrappedList(ranges, "  ") +
+         "A value is decimal digits, with no sign; a name left out is 0. A mail with a\n"
+         "word that is not NAME=VALUE, an unknown or repeated name, or a value its field\n"
+         "cannot hold is reported on standard error with its line or argument number and\n"
+         "gets no code; the other mails are still made.\n"
+         "\n"
+         "Options:\n"
+         "  --encoding=auto|utf-8|cp932  encoding of standard output and error; auto\n"
+         "                               (the default) gives a terminal UTF-8 (code\n"
+         "                               page 932 in a Shift_JIS locale), pipes and\n"
+         "                               files code page 932\n"
+         "  -h, --help                   show this help and exit\n"
+         "  -V, --version                show the version and exit\n"
+         "  --                           end the options: every word after it is\n"
+         "                               NAME=VALUE\n"
+         "\n"
+         "Exit status: 0 when every mail was made; 1 when any was rejected, or reading\n"
+         "or writing failed; 2 for a wrong command line.\n"
+         "\n"
+         "Example:\n"
+         "  mailcode-encode purpose=4 dungeon=40 floor=12 client=7 searchItem=100 \\\n"
+         "    > code.txt\n";
+}
+
+}  // namespace
+
+const ProgramSpec EncodeProgram{"mailcode-encode", encodeUsage, /*takesOperands=*/true};

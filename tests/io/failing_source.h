@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "app/memory_streams.h"
+#include "io/memory_streams.h"
 
 // Hands out `input` at most `chunk` bytes a read, then fails with `reason`.
 class FailingSource final : public InputSource {

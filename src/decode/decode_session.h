@@ -6,6 +6,7 @@
 
 #include "code_reader.h"
 #include "line_reader.h"
+#include "options.h"  // ProgramSpec
 #include "streams.h"
 #include "texts.h"
 
@@ -26,3 +27,6 @@ inline constexpr std::size_t DECODE_LINE_BYTES = LineReader::LINE_BYTES;
 // a read failed or `output` could not be written. Memory stays the same whatever the input.
 int runDecode(std::span<const char* const> arguments, InputSource& input, OutputSink& output, OutputSink& errors,
               const DecodeOptions& options = {});
+
+// mailcode-decode's name, help text and options.
+extern const ProgramSpec DecodeProgram;

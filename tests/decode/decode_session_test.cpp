@@ -7,7 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "app/memory_streams.h"
+#include "cli/help_check.h"
+#include "io/memory_streams.h"
 #include "dialogue.h"
 #include "iconv_helper.h"
 #include "mail_record.h"
@@ -309,5 +310,7 @@ TEST(Decode, EveryCodeTheDialoguePrintsDecodes) {
   }
   EXPECT_EQ(n, printed.size());
 }
+
+TEST(Decode, HelpFitsEightyColumnsAndNamesEveryQuestion) { expectHelpFits(DecodeProgram); }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include "decode_session.h"
 
+#include <string>
+#include <vector>
 #include <algorithm>
 #include <array>
 #include <cstring>  // memcpy
@@ -10,7 +12,7 @@
 #include "code_reason.h"
 #include "decimal.h"
 #include "decode_texts.h"
-#include "fields.h"
+#include "questions.h"
 #include "line_reader.h"
 #include "mail_record.h"
 #include "messages.h"
@@ -77,8 +79,8 @@ void Decoder::decode(std::string_view code, Place place, long number, bool tooLo
 
 void Decoder::writeFields(const MailRecord& record) {
   Line<160> line;
-  for (const NamedField& s : NamedFields) {
-    if (&s != NamedFields) line.add(" ");
+  for (const Question& s : Questions) {
+    if (&s != Questions) line.add(" ");
     line.add(s.name);
     line.add("=");
     line.add(Decimal(record.getField(s.field)).view());
@@ -135,3 +137,40 @@ int runDecode(std::span<const char* const> arguments, InputSource& input, Output
   }
   return decoder.finish();
 }
+
+namespace {
+
+std::string decodeUsage() {
+  std::vector<std::string> names;
+  for (const Question& q : Questions) names.emplace_back(q.name);
+  return "Usage: mailcode-decode [--any] [--encoding=auto|utf-8|cp932] [--] [CODE...]\n"
+         "Reads mail codes and prints the fields of each valid one on a line, as\n"
+         "NAME=VALUE words in this order:\n" +
+         wrappedList(names, "  ") +
+         "Each CODE argument is one code; with none, standard input holds one code a\n"
+         "line (blank lines are skipped). A code may be UTF-8 or code page 932, with or\n"
+         "without spaces, and the ASCII form of a code character stands for it. A code\n"
+         "that is damaged or that no encoder writes is reported on standard error with\n"
+         "its line or argument number; the other codes are still read.\n"
+         "\n"
+         "Options:\n"
+         "  --any                        accept every code whose checksum and fixed\n"
+         "                               fields are right, also one whose fields no\n"
+         "                               encoder writes\n"
+         "  --encoding=auto|utf-8|cp932  encoding of the messages on standard error; auto\n"
+         "                               (the default) gives a terminal UTF-8 (code\n"
+         "                               page 932 in a Shift_JIS locale), pipes and\n"
+         "                               files code page 932\n"
+         "  -h, --help                   show this help and exit\n"
+         "  -V, --version                show the version and exit\n"
+         "  --                           end the options: every word after it is a CODE\n"
+         "\n"
+         "Exit status: 0 when every code was valid; 1 when any was not, or reading or\n"
+         "writing failed; 2 for a wrong command line.\n"
+         "\n"
+         "Example: mailcode-decode < codes.txt > fields.txt\n";
+}
+
+}  // namespace
+
+const ProgramSpec DecodeProgram{"mailcode-decode", decodeUsage, /*takesOperands=*/true, /*takesAny=*/true};

@@ -1,16 +1,15 @@
-// The messages of mailcode-decode, each kept in code page 932 and in UTF-8 like the dialogue's texts.
-//
-// A message reads "<number><place>: <reason>:「<the input, escaped>」", the numbers being written between
-// the parts at run time.
+// Why a code was rejected, in words: the reason part of the decoder's messages, shared with every other
+// place that reads codes for a person.
 #pragma once
 
+#include <array>
+#include <cstddef>
+#include <string_view>
+
+#include "code_reader.h"
 #include "texts.h"
 
-namespace decode_texts {
-
-// "<n>行目: " for a line of standard input, "<n>番目の引数: " for a command-line argument.
-using texts::argument;
-using texts::line;
+namespace reason_texts {
 
 // "コードは17文字ですが、<n>文字あります"
 inline constexpr Text wrongLengthHead = text<"コードは17文字ですが、">;
@@ -19,12 +18,24 @@ inline constexpr Text wrongLengthTail = text<"文字あります">;
 inline constexpr Text notACodeCharacter = text<"文字目がコードの文字ではありません">;
 inline constexpr Text checksumMismatch = text<"チェックサムが合いません">;
 inline constexpr Text notEncoded = text<"メールのコードとしてありえない内容です">;
-using texts::lineTooLong;
 // "エンコーダが書かない内容です(<field label>)"
 inline constexpr Text notWrittenHead = text<"エンコーダが書かない内容です(">;
 inline constexpr Text notWrittenTail = text<")">;
 
-// Between the reason and the input, shown safely; texts::quoteEnd closes it.
-using texts::quoteStart;
+}  // namespace reason_texts
 
-}  // namespace decode_texts
+class CodeReason {
+ public:
+  // The reason for `check` (which must not be ok()) in encoding `e`, e.g. "チェックサムが合いません" or
+  // "コードは17文字ですが、16文字あります".
+  CodeReason(const CodeCheck& check, Encoding e);
+
+  std::string_view view() const { return {chars_.data(), size_}; }
+
+ private:
+  void add(std::string_view s);
+  void add(int number);
+
+  std::array<char, 128> chars_{};
+  std::size_t size_ = 0;
+};

@@ -8,10 +8,12 @@
 #include <string>
 #include <vector>
 
-#include "app/failing_source.h"
-#include "app/memory_streams.h"
+#include "cli/help_check.h"
+#include "io/failing_source.h"
+#include "io/memory_streams.h"
 #include "decode_session.h"
-#include "fields.h"
+#include "encode_texts.h"
+#include "questions.h"
 #include "iconv_helper.h"
 #include "line_reader.h"
 #include "mail_record.h"
@@ -78,6 +80,12 @@ const struct {
     {"purpose=0 dungeon=1 floor=3 client=25 rewardType=2 rewardItem=7", "００Ｆ０け　０！７♀ネ６０　＞０＊０８"},
     {"purpose=4 dungeon=40 floor=12 client=7 searchItem=100 rewardType=0", "００ヒ０）　０！Ｘ７ヌ１０　ふ０３０け"},
 };
+
+TEST(EncodeTexts, CompileTimeCodePage932MatchesIconv) {
+  namespace e = encode_texts;
+  for (const Text& t : {e::rangeHead, e::rangeTail, e::unknownName, e::repeatedName, e::notNameValue})
+    EXPECT_EQ(std::string(t.cp932), toCp932(t.utf8)) << t.utf8;
+}
 
 TEST(EncodeSession, WorkedExamplesFromArgumentsAndLinesInBothEncodings) {
   std::string lines;
@@ -247,11 +255,11 @@ TEST(EncodeSession, FailedWriteEndsTheRunWithStatusOne) {
 
 // A random value for each field, some of them left out; the names in a random order.
 std::string randomMail(std::mt19937& rng, MailRecord& expected) {
-  std::vector<const NamedField*> order;
-  for (const NamedField& n : NamedFields) order.push_back(&n);
+  std::vector<const Question*> order;
+  for (const Question& n : Questions) order.push_back(&n);
   std::shuffle(order.begin(), order.end(), rng);
   std::string words;
-  for (const NamedField* n : order) {
+  for (const Question* n : order) {
     if (rng() % 4 == 0) continue;  // left out: 0
     const int value = std::uniform_int_distribution<int>(0, (1 << n->field.width) - 1)(rng);
     expected.setField(n->field, value);
@@ -262,7 +270,7 @@ std::string randomMail(std::mt19937& rng, MailRecord& expected) {
 
 std::string fieldsOf(const MailRecord& r) {
   std::string line;
-  for (const NamedField& n : NamedFields)
+  for (const Question& n : Questions)
     line += (line.empty() ? "" : " ") + std::string(n.name) + "=" + std::to_string(r.getField(n.field));
   return line + "\n";
 }
@@ -298,7 +306,7 @@ TEST(EncodeSession, DecodedCodesEncodeToThemselves) {
   std::string codes;
   for (int i = 0; i < 500; ++i) {
     MailRecord r;
-    for (const NamedField& n : NamedFields)
+    for (const Question& n : Questions)
       r.setField(n.field, std::uniform_int_distribution<int>(0, (1 << n.field.width) - 1)(rng));
     const CodeText& code = r.encode();
     codes += fromCp932(std::string(code.data(), CODE_TEXT_BYTES)) + "\n";
@@ -313,5 +321,7 @@ TEST(EncodeSession, DecodedCodesEncodeToThemselves) {
     EXPECT_EQ(again.out, codes);
   }
 }
+
+TEST(EncodeSession, HelpFitsEightyColumnsAndNamesEveryQuestion) { expectHelpFits(EncodeProgram); }
 
 }  // namespace

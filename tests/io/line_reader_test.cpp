@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "app/failing_source.h"
-#include "app/memory_streams.h"
+#include "io/failing_source.h"
+#include "io/memory_streams.h"
 
 namespace {
 

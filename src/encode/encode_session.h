@@ -4,6 +4,7 @@
 #include <span>
 
 #include "streams.h"
+#include "options.h"  // ProgramSpec
 #include "texts.h"
 
 struct EncodeOptions {
@@ -24,3 +25,6 @@ struct EncodeOptions {
 // the same whatever the input.
 int runEncode(std::span<const char* const> arguments, InputSource& input, OutputSink& output, OutputSink& errors,
               const EncodeOptions& options = {});
+
+// mailcode-encode's name, help text and options.
+extern const ProgramSpec EncodeProgram;

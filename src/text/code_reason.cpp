@@ -4,11 +4,10 @@
 #include <cstring>    // memcpy
 
 #include "decimal.h"
-#include "decode_texts.h"
-#include "fields.h"
+#include "questions.h"  // labelOf
 
 CodeReason::CodeReason(const CodeCheck& check, Encoding e) {
-  namespace t = decode_texts;
+  namespace t = reason_texts;
   switch (check.error) {
     case CodeError::WrongLength:
       add(t::wrongLengthHead.in(e));

@@ -1,0 +1,22 @@
+// The start every program shares: the standard streams readied and wrapped, the command line read (with
+// the help, the version and its mistakes answered there), each stream's encoding chosen; then the
+// program's own work.
+#pragma once
+
+#include "options.h"
+#include "streams.h"
+#include "texts.h"  // Encoding
+
+// What a program's work is handed once its command line has been read.
+struct ProgramRun {
+  InputSource& input;
+  OutputSink& output;
+  OutputSink& errors;
+  const ProgramOptions& options;
+  Encoding outputEncoding;  // chosen for standard output under --encoding
+  Encoding errorEncoding;   // chosen for standard error
+  bool inputMayWait;        // see readsMayWait: false when standard input is a regular file
+};
+
+// main's whole body: returns the exit status, `work`'s or the command line's.
+int runProgram(const ProgramSpec& program, int argc, char** argv, int (*work)(const ProgramRun&));

@@ -1,0 +1,22 @@
+// mailcode-encode: makes mail codes from the values of their fields, given as arguments or one mail a
+// line on standard input.
+#include <string>
+#include <vector>
+
+#include "encode_session.h"
+#include "program.h"
+
+namespace {
+
+int encode(const ProgramRun& run) {
+  EncodeOptions options;
+  options.outputEncoding = run.outputEncoding;
+  options.errorEncoding = run.errorEncoding;
+  std::vector<const char*> mail;
+  for (const std::string& word : run.options.operands) mail.push_back(word.c_str());
+  return runEncode(mail, run.input, run.output, run.errors, options);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) { return runProgram(EncodeProgram, argc, argv, encode); }
