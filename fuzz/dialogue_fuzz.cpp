@@ -40,6 +40,7 @@
 #include "dialogue.h"
 #include "streams.h"
 #include "mail_record.h"
+#include "questions.h"  // the question texts, not their order: the model keeps its own
 #include "texts.h"
 
 namespace {
