@@ -40,6 +40,7 @@
 #include "dialogue.h"
 #include "streams.h"
 #include "mail_record.h"
+#include "printable_ranges.h"
 #include "questions.h"  // the question texts, not their order: the model keeps its own
 #include "texts.h"
 
@@ -280,14 +281,20 @@ std::vector<OutLine> checkOutput(const FuzzSink& sink, Encoding e) {
   return lines;
 }
 
-// Whether `c` shows as itself in a UTF-8 message: no control character, and none of the invisible
-// characters that reorder or hide text.
-bool printableCodePoint(char32_t c) {
-  if (c < 0x20 || (c >= 0x7F && c < 0xA0) || c == 0xAD || c == 0x61C || c == 0xFEFF) return false;
-  if ((c >= 0x200B && c <= 0x200F) || (c >= 0x2028 && c <= 0x202E) || (c >= 0x2060 && c <= 0x2064) ||
-      (c >= 0x2066 && c <= 0x2069) || (c >= 0xFFF9 && c <= 0xFFFB))
-    return false;
-  return true;
+// The class of `c` for a message, by a plain walk through the generated table (the program searches
+// it by halves).
+printable::Class classOfCodePoint(char32_t c) {
+  for (const printable::Range& r : printable::kRanges)
+    if (c >= r.first && c <= r.last) return r.kind;
+  return printable::Class::Escaped;
+}
+
+// Whether the code page 932 double-byte character lead:trail shows as itself, by the same kind of walk.
+bool shownCp932(unsigned char lead, unsigned char trail) {
+  const unsigned code = lead << 8 | trail;
+  for (const printable::DoubleByteRange& r : printable::kCp932Ranges)
+    if (code >= r.first && code <= r.last) return true;
+  return false;
 }
 
 // The length of the well-formed UTF-8 character at s[i] and its code point, or 0.
@@ -307,7 +314,8 @@ std::size_t utf8At(std::string_view s, std::size_t i, char32_t& cp) {
 // A bad answer as a message must show it into a stream in encoding `e`: at most 40 bytes and never
 // part of a character, with "..." when there was more; text that is printable in the answer's own
 // encoding (UTF-8 if it is that, else code page 932) as it is where the stream has that encoding, a
-// backslash doubled, and every other byte as \xHH.
+// combining mark only after a shown character other than a space, a backslash doubled, and every other
+// byte as \xHH.
 std::string shownAnswer(std::string_view answer, Encoding e) {
   const bool cut = answer.size() > 40;
   std::string_view bytes = answer.substr(0, 40);
@@ -332,9 +340,11 @@ std::string shownAnswer(std::string_view answer, Encoding e) {
       out += h;
     }
   };
+  bool afterBase = false;  // whether a combining mark here has a shown base under it
   for (std::size_t i = 0; i < bytes.size();) {
     const auto c = static_cast<unsigned char>(bytes[i]);
     if (c < 0x80) {
+      afterBase = c > 0x20 && c < 0x7F;
       if (c == '\\') out += "\\\\";
       else if (c >= 0x20 && c < 0x7F) out += static_cast<char>(c);
       else hex(bytes.substr(i, 1));
@@ -342,8 +352,12 @@ std::string shownAnswer(std::string_view answer, Encoding e) {
     } else if (utf8) {
       char32_t cp = 0;
       const std::size_t n = utf8At(bytes, i, cp);
-      if (e == Encoding::Utf8 && printableCodePoint(cp)) out += bytes.substr(i, n);
+      const printable::Class kind = e == Encoding::Utf8 ? classOfCodePoint(cp) : printable::Class::Escaped;
+      const bool shown = kind == printable::Class::Base || kind == printable::Class::Space ||
+                         (kind == printable::Class::Mark && afterBase);
+      if (shown) out += bytes.substr(i, n);
       else hex(bytes.substr(i, n));
+      afterBase = shown && kind != printable::Class::Space;
       i += n;
     } else if ((c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC)) {
       if (i + 1 == bytes.size()) {
@@ -353,9 +367,7 @@ std::string shownAnswer(std::string_view answer, Encoding e) {
       }
       const auto t = static_cast<unsigned char>(bytes[i + 1]);
       if (t >= 0x40 && t <= 0xFC && t != 0x7F) {
-        const bool assigned = (c >= 0x81 && c <= 0x84) || (c >= 0x87 && c <= 0x9F) || (c >= 0xE0 && c <= 0xEA) ||
-                              (c >= 0xED && c <= 0xEE) || (c >= 0xFA && c <= 0xFC);
-        if (e == Encoding::Cp932 && assigned) out += bytes.substr(i, 2);
+        if (e == Encoding::Cp932 && shownCp932(c, t)) out += bytes.substr(i, 2);
         else hex(bytes.substr(i, 2));
         i += 2;
       } else {

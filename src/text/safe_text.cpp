@@ -1,18 +1,12 @@
 #include "safe_text.h"
 
 #include "characters.h"
+#include "printable.h"
 
 namespace {
 
 using characters::decodeUtf8;
 using characters::isCp932Trail;
-
-// The leads of code page 932's double-byte rows that hold characters (not the unassigned rows or the
-// user-defined area).
-bool isAssignedCp932Lead(unsigned char b) {
-  return (b >= 0x81 && b <= 0x84) || (b >= 0x87 && b <= 0x9F) || (b >= 0xE0 && b <= 0xEA) ||
-         (b >= 0xED && b <= 0xEE) || (b >= 0xFA && b <= 0xFC);
-}
 
 // Whether `bytes` is UTF-8 but for a sequence that a cut at their end leaves incomplete; `whole` is then
 // the length up to that sequence.
@@ -39,18 +33,6 @@ bool isUtf8BeforeCut(std::string_view bytes, bool cut, std::size_t& whole) {
 
 }  // namespace
 
-bool isPrintableCodePoint(char32_t c) {
-  if (c < 0x20 || (c >= 0x7F && c < 0xA0)) return false;  // C0, DEL, C1
-  if (c == 0x061C || c == 0x00AD) return false;           // Arabic letter mark, soft hyphen
-  if (c >= 0x200B && c <= 0x200F) return false;           // zero widths, directional marks
-  if (c >= 0x2028 && c <= 0x202E) return false;           // line and paragraph separators, embeddings
-  if (c >= 0x2060 && c <= 0x2064) return false;           // word joiner, invisible operators
-  if (c >= 0x2066 && c <= 0x2069) return false;           // directional isolates
-  if (c == 0xFEFF) return false;                          // zero width no-break space
-  if (c >= 0xFFF9 && c <= 0xFFFB) return false;           // interlinear annotation
-  return true;
-}
-
 SafeText::SafeText(std::string_view bytes, Encoding stream, bool cut)
     : SafeText(bytes, stream == Encoding::Utf8 ? Stream::Utf8 : Stream::Cp932, cut) {}
 
@@ -65,9 +47,13 @@ SafeText::SafeText(std::string_view bytes, Stream stream, bool cut) {
   const bool utf8 = isUtf8BeforeCut(bytes, cut, whole);
   if (utf8) bytes = bytes.substr(0, whole);
 
+  // Whether the last character shown as it is can carry a combining mark: a mark with nothing under
+  // it would sit on the quote sign or on an escape's last digit, and show as neither.
+  bool afterBase = false;
   for (std::size_t i = 0; i < bytes.size();) {
     const auto b = static_cast<unsigned char>(bytes[i]);
     if (b < 0x80) {
+      afterBase = b > 0x20 && b < 0x7F;
       if (b == '\\')
         pass("\\\\");
       else if (b >= 0x20 && b < 0x7F)
@@ -81,14 +67,19 @@ SafeText::SafeText(std::string_view bytes, Stream stream, bool cut) {
       char32_t c = 0;
       std::size_t length = 0;
       decodeUtf8(bytes, i, c, length);
-      if (stream == Stream::Utf8 && isPrintableCodePoint(c))
+      const printable::Class kind = stream == Stream::Utf8 ? printable::classOf(c) : printable::Class::Escaped;
+      const bool shown = kind == printable::Class::Base || kind == printable::Class::Space ||
+                         (kind == printable::Class::Mark && afterBase);
+      if (shown)
         pass(bytes.substr(i, length));
       else
         escape(bytes.substr(i, length));
+      afterBase = shown && kind != printable::Class::Space;
       i += length;
       continue;
     }
-    // Code page 932: a double byte, a half-width katakana, or a byte that is neither.
+    // Code page 932: a double byte, a half-width katakana, or a byte that is neither. None of its
+    // characters is a combining mark.
     if (characters::isCp932Lead(b)) {
       if (i + 1 >= bytes.size()) {
         if (!cut) escape(bytes.substr(i, 1));  // cut off: the character is left out, "..." says so
@@ -96,7 +87,7 @@ SafeText::SafeText(std::string_view bytes, Stream stream, bool cut) {
       }
       const auto trail = static_cast<unsigned char>(bytes[i + 1]);
       if (isCp932Trail(trail)) {
-        if (stream == Stream::Cp932 && isAssignedCp932Lead(b))
+        if (stream == Stream::Cp932 && printable::isShownCp932(static_cast<std::uint16_t>(b << 8 | trail)))
           pass(bytes.substr(i, 2));
         else
           escape(bytes.substr(i, 2));

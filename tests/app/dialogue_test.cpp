@@ -259,6 +259,16 @@ TEST(Dialogue, EndOfInput) {
   }
 }
 
+// Tag characters and a deprecated format character after a letter: on a UTF-8 terminal they would show
+// the answer as a lone "a".
+TEST(Dialogue, HiddenCharactersInAnAnswerAreShownEscaped) {
+  Shape utf8;
+  utf8.encoding = Encoding::Utf8;
+  const Outcome r = run("a\xF3\xA0\x81\xA8\xF3\xA0\x81\xA9\xE2\x81\xAA 0 0 0 0 0 0 0 0\n", utf8);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, notANumber(1, "目的", "a\\xF3\\xA0\\x81\\xA8\\xF3\\xA0\\x81\\xA9\\xE2\\x81\\xAA 0 0 0 0 0 0 0 0"));
+}
+
 TEST(Dialogue, MessagesFollowTheErrorStreamsEncoding) {
   Shape utf8;
   utf8.encoding = Encoding::Utf8;

@@ -186,7 +186,8 @@ class FixedSink final : public OutputSink {
 };
 
 // A thousand passes over every purpose, with signs, full-width digits, extremes and, now and then, an
-// answer that is no number or out of range, which is reported and asked again.
+// answer that is no number or out of range, which is reported and asked again (one of them with a
+// letter, a combining mark, a tag character and a kana, for the look-up of what is shown).
 std::string thousandPasses() {
   static const char* const kPasses[] = {
       "0 5 3 10 1234 25 2 100 1\n",
@@ -197,6 +198,7 @@ std::string thousandPasses() {
       "-1 +127 -128 2147483647 -2147483648 511 1 48 \xEF\xBC\x91\xEF\xBC\x92\n",
       "10 x\n1 1 1 1 1 1 1 1\r\n1\n",
       "11 1 1 1 99999999999\n1 1 1 1 1 1\n",
+      "\xC3\xA9\xCC\x81\xF3\xA0\x81\xA8\xE3\x81\x8B\n0 1 1 1 1 1 1 1 1\n",
   };
   std::string s;
   for (int pass = 0; pass < 1000; ++pass) s += kPasses[pass % std::size(kPasses)];
