@@ -1,5 +1,5 @@
-# The Debian package, made by CPack from the install rules: `cpack --preset default` in the source
-# folder, or `cpack --config build/CPackConfig.cmake`. It lands in the build folder as
+# The Debian package, made by CPack from the install rules: `cpack --preset package` in the source
+# folder, or `cpack --config build-package/CPackConfig.cmake`. It lands in the build folder as
 # mailcode_<version>_<architecture>.deb.
 if(NOT MAILCODE_GZIP)
   message(STATUS "gzip not found: no Debian package")

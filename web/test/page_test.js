@@ -5,7 +5,8 @@
 // rejecting them; links with a fragment and the back button must bring back what they stand for. The
 // page is opened from disk and from a server on 127.0.0.1 that this test starts and stops.
 //
-//   node page_test.js --page build/web/index.html --mailcode build/mailcode --decode build/mailcode-decode
+//   node page_test.js --page build-test/web/index.html --mailcode build-test/mailcode
+//                     --decode build-test/mailcode-decode
 //                     [--mails 300] [--seed 1] [--screenshot FILE]
 //
 // The browser is $MAILCODE_CHROMIUM, or chromium on the PATH.
