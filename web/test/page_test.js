@@ -117,21 +117,33 @@ async function checkOrigin(browser, origin, server, mailCount, rng, counts) {
   await checkReasons(page, origin.url, where);
   await checkLongTexts(page, origin.url, where);
   await checkToForm(page, origin.url, where);
-  await checkPhones(page, origin.url, where);
+  await checkPhones(page, origin.url, typed.slice(0, 40), where);
   if (origin.name === 'http') await checkCopy(context, page, server.url, where);
-  if (origin.name === 'http') {
-    const unanswered = server.requests.filter((r) => r.status !== 200);
-    if (unanswered.length) problems.push(`the server answered ${unanswered.map((r) => `${r.url} with ${r.status}`)}`);
-  }
   if (problems.length) throw new Error(where(problems.join('\n')));
   await context.close();
+  if (origin.name === 'http') await checkServed(browser, origin.url, server, where);
+}
+
+// Over HTTP the browser asks for nothing that the server lacks: not even the icon that it looks for
+// after the page has loaded, when the page names none. (Intercepting requests, as checkOrigin does,
+// stops the browser from asking for an icon at all: this context intercepts nothing.)
+async function checkServed(browser, url, server, where) {
+  const context = await browser.newContext();
+  const page = await context.newPage();
+  await open(page, url + fragmentOf(README_MAIL));
+  await page.waitForTimeout(1000);
+  await context.close();
+  const unanswered = server.requests.filter((r) => r.status !== 200);
+  if (unanswered.length) throw new Error(where(`the server answered ${unanswered.map((r) => `${r.url} with ${r.status}`)}`));
 }
 
 // A new document each time, as a link opens it (not a jump within the page already open).
 async function open(page, url) {
   await page.goto('about:blank');
   await page.goto(url);
-  await page.waitForSelector('body[data-ready]', {timeout: 10_000});
+  await page.waitForSelector('body[data-ready], .status.failed', {timeout: 10_000});
+  const failed = await page.$('.status.failed');
+  if (failed) throw new Error(`the page did not start: ${await failed.textContent()}`);
 }
 
 // Helpers that run inside the page (added to every document the test opens), so that reading the page
@@ -660,8 +672,20 @@ async function checkLongTexts(page, url, where) {
   }
 }
 
-// The code read, taken into the form: the form shows its fields and makes the same code.
+// The code read, taken into the form: the form shows its fields and makes the same code. A code that
+// only a second mail of one run makes (purpose 1 keeps the first mail's target, which its questions do
+// not ask) comes out as another code, and the page says so.
 async function checkToForm(page, url, where) {
+  const runOfTwo = await run(args.mailcode, [], ['2', '1', '1', '1', '1', '5', '150', '2', '3', '1',
+    '1', '2', '2', '2', '2', '7', '2', '3', '0'].join('\n') + '\n');
+  const second = (await fromCp932([runOfTwo.stdout]))[0].split('\n').filter((l) => CODE_LINE.test(l))[1];
+  await open(page, url);
+  await page.fill('#reader', second);
+  await page.click('#to-form');
+  const said = await page.textContent('#to-form-status');
+  const made = (await state(page)).code;
+  if (!said || made === '' || made === second) throw new Error(where(`${second} opened in the form: code ${made}, "${said}"`));
+
   await open(page, url);
   if (!(await page.isDisabled('#to-form'))) throw new Error(where('"open in the form" is on with nothing read'));
   await page.fill('#reader', README_CODE);
@@ -677,28 +701,35 @@ async function checkToForm(page, url, where) {
     throw new Error(where(`opened in the form: code ${s.code}, fields ${JSON.stringify(values)} against ${decoded.fields}`));
 }
 
-// On a phone and on a desktop: each group of the code on one line, and the code's box over no question,
-// no box and no button, with the page scrolled to the top and to the end.
-async function checkPhones(page, url, where) {
+// On a phone and on a desktop: each group of the code on one line, for the codes of `mails` (a line
+// has room for fewer characters than a code has, and their signs and brackets are where a browser
+// likes to break); and the code's box over no question, no box and no button, with the page scrolled
+// to the top and to the end.
+async function checkPhones(page, url, mails, where) {
   const code = await mailcodeCode(README_MAIL.map((a) => a[1]));
   for (const [width, height] of [[360, 740], [390, 844], [1000, 900]]) {
     await page.setViewportSize({width, height});
+    await open(page, url);
+    for (const m of mails) {
+      await jump(page, fragmentOf(m.answers));
+      const lines = await page.evaluate(() => [...document.querySelectorAll('#code .group')].map((group) => {
+        const tops = new Set();
+        for (let i = 0; i < group.firstChild.length; ++i) {
+          const r = document.createRange();
+          r.setStart(group.firstChild, i);
+          r.setEnd(group.firstChild, i + 1);
+          tops.add(Math.round(r.getBoundingClientRect().top));
+        }
+        return tops.size;
+      }));
+      if (lines.join() !== '1,1,1') throw new Error(where(`${width}×${height}: the groups of ${m.code} take ${lines} lines`));
+    }
     for (const hash of [fragmentOf(README_MAIL) + '&code=' + encodeURIComponent(code), '#purpose=3&dungeon=128']) {
       await open(page, url + hash);
       for (const end of [false, true]) {
         const problems = await page.evaluate((toEnd) => {
           scrollTo(0, toEnd ? document.documentElement.scrollHeight : 0);
           const out = [];
-          for (const group of document.querySelectorAll('#code .group')) {
-            const tops = new Set();
-            for (let i = 0; i < group.firstChild.length; ++i) {
-              const r = document.createRange();
-              r.setStart(group.firstChild, i);
-              r.setEnd(group.firstChild, i + 1);
-              tops.add(Math.round(r.getBoundingClientRect().top));
-            }
-            if (tops.size !== 1) out.push(`the group ${group.textContent} spans ${tops.size} lines`);
-          }
           const box = document.querySelector('.result').getBoundingClientRect();
           const meets = (a, b) => a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
           for (const e of document.querySelectorAll('.question, input, select, button, #reader, .fields')) {
