@@ -106,19 +106,25 @@ async function checkOrigin(browser, origin, server, mailCount, rng, counts) {
   page.on('console', (m) => { if (m.type() === 'error') problems.push(`console error: ${m.text()}`); });
   const where = (what) => `${origin.name}: ${what}`;
 
-  await open(page, origin.url);
-  await checkLabelsAndLayout(page, where);
-  const typed = await typeMails(page, mailCount, rng, counts, where);
-  await checkAgainstMailcode(typed, where);
-  await checkReader(page, typed.filter((m) => m.code !== '').map((m) => m.code), rng, counts, where);
-  await checkFragments(page, origin.url, where);
-  await checkAnswers(page, origin.url, where);
-  await checkHistory(page, origin.url, where);
-  await checkReasons(page, origin.url, where);
-  await checkLongTexts(page, origin.url, where);
-  await checkToForm(page, origin.url, where);
-  await checkPhones(page, origin.url, typed.slice(0, 40), where);
-  if (origin.name === 'http') await checkCopy(context, page, server.url, where);
+  try {
+    await open(page, origin.url);
+    await checkLabelsAndLayout(page, where);
+    const typed = await typeMails(page, mailCount, rng, counts, where);
+    await checkAgainstMailcode(typed, where);
+    await checkReader(page, typed.filter((m) => m.code !== '').map((m) => m.code), rng, counts, where);
+    await checkFragments(page, origin.url, where);
+    await checkAnswers(page, origin.url, where);
+    await checkHistory(page, origin.url, where);
+    await checkReasons(page, origin.url, where);
+    await checkLongTexts(page, origin.url, where);
+    await checkToForm(page, origin.url, where);
+    await checkPhones(page, origin.url, typed.slice(0, 40), where);
+    if (origin.name === 'http') await checkCopy(context, page, server.url, where);
+  } catch (error) {
+    // What the page said before a check failed often tells why.
+    if (problems.length) error.message += `\n${where(problems.join('\n'))}`;
+    throw error;
+  }
   if (problems.length) throw new Error(where(problems.join('\n')));
   await context.close();
   if (origin.name === 'http') await checkServed(browser, origin.url, server, where);
