@@ -13,7 +13,7 @@
     mailId: 'Mail ID',
     client: 'Client',
     target: 'Target (purposes 2 and 3)',
-    searchItem: 'Item to search for (purposes 3 and 4)',
+    searchItem: 'Item to search for (purposes 3 to 7)',
     rewardType: 'Reward type',
     rewardItem: 'Reward item (none with reward types 0 and 1)',
   };
@@ -26,7 +26,8 @@
     notACodeCharacter: (n) => `character ${n} is not one of the code's characters`,
     checksumMismatch: () => 'the checksum does not match: a character is likely mistyped',
     notEncoded: () => 'no mail code can hold this',
-    notWritten: (n, field) => `no encoder writes this: ${field ? `its ${HINTS[field] ?? field}` : 'the bits no question sets'}`,
+    notWritten: (n, field) =>
+      `no encoder writes this: ${field ? `its ${HINTS[field] ?? field}` : 'the bits no question sets'}`,
   };
 
   const $ = (id) => document.getElementById(id);
@@ -239,7 +240,8 @@
     // The code in its groups, each kept on one line; the separators between them stay in its text.
     function showCode(code) {
       const parts = code === '' ? [] : code.split(SEP);
-      $('code').replaceChildren(...parts.flatMap((group, k) => [...(k ? [SEP] : []), el('span', {class: 'group', text: group})]));
+      $('code').replaceChildren(
+        ...parts.flatMap((group, k) => [...(k ? [SEP] : []), el('span', {class: 'group', text: group})]));
     }
 
     // The reader's last result, for the button that takes it into the form and for the fragment.
@@ -247,7 +249,7 @@
     function updateReader() {
       const r = core.read($('reader').value);
       lastRead = r;
-      $('reason-text').textContent = r.reason;
+      $('reason').textContent = r.reason;
       $('reason-hint').textContent = r.hint;
       $('reason').dataset.reason = r.reasonName;
       if (r.reasonName) $('reader').setAttribute('aria-invalid', 'true');
@@ -257,7 +259,9 @@
       for (const f of core.fields) {
         const v = r.ok ? r.values[f.index] : null;
         cells[f.name].value.textContent = v === null ? '' : String(v);
-        const choices = f === purposeField ? purposeChoices : f === rewardField ? rewardChoices : [];
+        // A purpose past the menu has no words of its own.
+        const choices = f === purposeField ? purposeChoices.slice(0, purposeField.menu.length)
+          : f === rewardField ? rewardChoices : [];
         cells[f.name].meaning.textContent = choices.find((ch) => v !== null && ch.value === String(v))?.text ?? '';
       }
     }
@@ -273,7 +277,8 @@
         if (f === purposeField || raw !== '0') parts.push(`${f.name}=${encodeURIComponent(raw)}`);
       }
       // A text too long to read is left out: it would only make the link too long to follow.
-      if ($('reader').value !== '' && lastRead?.reasonName !== 'tooLong') parts.push(`code=${encodeURIComponent($('reader').value)}`);
+      if ($('reader').value !== '' && lastRead?.reasonName !== 'tooLong')
+        parts.push(`code=${encodeURIComponent($('reader').value)}`);
       return `#${parts.join('&')}`;
     }
 
@@ -376,13 +381,15 @@
       const values = lastRead.values;
       endStep();
       const purpose = values[purposeField.index];
-      for (const f of core.fields) setRaw(controls[f.name], f === purposeField || asked(f, purpose) ? String(values[f.index]) : '0');
+      for (const f of core.fields)
+        setRaw(controls[f.name], f === purposeField || asked(f, purpose) ? String(values[f.index]) : '0');
       update();
       write(true);
       const made = core.read($('code').textContent);
       const same = made.ok && made.values.every((v, i) => v === values[i]);
       $('to-form-status').textContent = same ? ''
-        : 'フォームではこれと同じコードは作れません (the form cannot make this very code: the questions of one mail do not set all it holds)';
+        : 'フォームではこれと同じコードは作れません ' +
+          '(the form cannot make this very code: the questions of one mail do not set all it holds)';
       controls.purpose.input.focus();
     });
 

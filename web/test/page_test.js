@@ -118,7 +118,8 @@ async function checkOrigin(browser, origin, server, mailCount, rng, counts) {
     await checkReasons(page, origin.url, where);
     await checkLongTexts(page, origin.url, where);
     await checkToForm(page, origin.url, where);
-    await checkPhones(page, origin.url, typed.slice(0, 40), where);
+    // The layout is the same whichever way the page came.
+    if (origin.name === 'file') await checkPhones(page, origin.url, typed.slice(0, 40), where);
     if (origin.name === 'http') await checkCopy(context, page, server.url, where);
   } catch (error) {
     // What the page said before a check failed often tells why.
@@ -172,7 +173,7 @@ function pageHelpers() {
   // The page's state: the code, the reader's fields and reason, and the questions shown, in order.
   const state = () => ({
     code: document.getElementById('code').textContent,
-    reason: document.getElementById('reason-text').textContent,
+    reason: document.getElementById('reason').textContent,
     reasonHint: document.getElementById('reason-hint').textContent,
     reasonName: document.getElementById('reason').dataset.reason,
     fields: [...document.querySelectorAll('[data-field]')].map((e) => [e.dataset.field, e.textContent]),
