@@ -59,7 +59,9 @@ std::string_view line(const Text& t) {
 
 bool validField(int i) { return i >= 0 && i < FIELD_COUNT; }
 
-// The page's texts come here; the decoder keeps no longer line whole, and no answer needs more.
+// The page's texts come here: as much as the decoder keeps of a line. No answer that a field holds
+// needs more, unless padded with over a thousand bytes of zeros or white space, which mailcode would
+// still read and the page refuses.
 std::array<char, LineReader::LINE_BYTES> input;
 
 // The first `size` bytes of the input buffer, or false when `size` says that the text did not fit.

@@ -641,7 +641,8 @@ async function checkReasons(page, url, where) {
 
 // Texts longer than the core reads: the decoder's limit on a line, on the very bytes of its edge; then
 // megabytes, through a link and by pasting, which leave the core whole: the code made next is the one
-// mailcode makes. (A link can hold a little less than 2 MiB: Chromium follows no longer one.)
+// mailcode makes. (A link can hold a little less than 2 MiB: Chromium follows no longer one, and opens
+// nothing at all for a link of 3 MB.)
 async function checkLongTexts(page, url, where) {
   await open(page, url);
   const bytes = (t) => Buffer.byteLength(t, 'utf8');
@@ -657,10 +658,10 @@ async function checkLongTexts(page, url, where) {
       throw new Error(where(`read ${bytes(text)} bytes: the page shows "${shown}" / "${s.reason}", mailcode-decode "${expected}" / "${decoded[k].reason ?? ''}"`));
   }
 
-  const long = 'A'.repeat(2_000_000);
   const after = await mailcodeCode(['2', '13', '7', '255', '65535', '30', '150', '9', '20']);
   const tooLong = (await decodeAll(['A'.repeat(1025)], where))[0].reason;
-  for (const how of ['link', 'paste']) {
+  // 2 MB of ASCII in a link; 3 MB of UTF-8 (a million full-width zeros) pasted.
+  for (const [how, long] of [['link', 'A'.repeat(2_000_000)], ['paste', '０'.repeat(1_000_000)]]) {
     if (how === 'link') {
       await open(page, url + fragmentOf(README_MAIL) + '&code=' + long);
     } else {
@@ -674,7 +675,7 @@ async function checkLongTexts(page, url, where) {
     const copyOff = await page.isDisabled('#copy');
     const hashSize = await page.evaluate(() => location.hash.length);
     if (before.reason !== tooLong || s.code !== after || copyOff || hashSize > 1000)
-      throw new Error(where(`${how} of ${long.length} bytes: reason "${before.reason}", then code ${s.code} ` +
+      throw new Error(where(`${how} of ${Buffer.byteLength(long)} bytes: reason "${before.reason}", then code ${s.code} ` +
         `(copy ${copyOff ? 'off' : 'on'}, fragment of ${hashSize}); mailcode's ${after}`));
   }
 }
