@@ -19,7 +19,6 @@
 #include "code_reader.h"
 #include "code_reason.h"
 #include "code_text.h"
-#include "decode_texts.h"
 #include "fields.h"
 #include "line_reader.h"
 #include "mail_record.h"
@@ -188,7 +187,7 @@ EMSCRIPTEN_KEEPALIVE int mailcode_answer(int i, int size) {
   std::array<char, 128> buffer;
   NumberReader reader(source, buffer);
   const NumberReader::Result r = reader.next();
-  if (r.status != NumberReader::Status::Number || r.value < 0 || r.value >= (1 << NamedFields[i].field.width))
+  if (r.status != NumberReader::Status::Number || r.value < 0 || r.value >= (1 << Questions[i].field.width))
     return -1;
   // A second word would answer the next question.
   return reader.next().status == NumberReader::Status::End ? r.value : -1;
@@ -221,7 +220,7 @@ EMSCRIPTEN_KEEPALIVE const char* mailcode_read_reason() {
   switch (readReason) {
     case Reason::None:
     case Reason::Blank: return give("");
-    case Reason::TooLong: return give(decode_texts::lineTooLong.utf8);
+    case Reason::TooLong: return give(texts::lineTooLong.utf8);
     case Reason::WrongLength:
     case Reason::NotACodeCharacter:
     case Reason::ChecksumMismatch:
@@ -241,8 +240,8 @@ EMSCRIPTEN_KEEPALIVE const char* mailcode_read_reason_name() {
 }
 EMSCRIPTEN_KEEPALIVE int mailcode_read_reason_number() { return readCheck.position; }
 EMSCRIPTEN_KEEPALIVE const char* mailcode_read_reason_field() {
-  for (const NamedField& n : NamedFields)
-    if (readReason == Reason::NotWritten && n.field == readCheck.field) return give(n.name);
+  for (int i = 0; i < FIELD_COUNT; ++i)
+    if (readReason == Reason::NotWritten && Questions[i].field == readCheck.field) return mailcode_field_name(i);
   return give("");
 }
 
