@@ -1,7 +1,11 @@
 // The web page's way into the mail core: plain C functions over src/mail, compiled to WebAssembly.
 //
-// Strings go in and out as UTF-8. A returned string lives in one static buffer until the next call that
-// returns a string, which is all the page needs: it copies each one into JavaScript at once.
+// Strings go in and out as UTF-8. A text for the core goes into the one input buffer (mailcode_input),
+// whose size is the decoder's line limit, and the call that reads it gets the text's size: a size above
+// the buffer's says that the text did not fit, and the core reads nothing then. So no text, however long,
+// is copied anywhere but into that buffer, and only as far as it reaches. A returned string lives in one
+// static buffer until the next call that returns a string, which is all the page needs: it copies each
+// one into JavaScript at once.
 #include <emscripten/emscripten.h>
 
 #include <algorithm>  // max, min
@@ -15,8 +19,11 @@
 #include "code_reader.h"
 #include "code_reason.h"
 #include "code_text.h"
+#include "line_reader.h"
 #include "mail_record.h"
+#include "number_reader.h"
 #include "questions.h"
+#include "streams.h"
 #include "texts.h"
 
 namespace {
@@ -41,9 +48,80 @@ std::string_view line(const Text& t) {
 
 bool validField(int i) { return i >= 0 && i < FIELD_COUNT; }
 
-// The last code that mailcode_read was given.
+// The page's texts come here: as much as the decoder keeps of a line. No answer that a field holds
+// needs more, unless padded with over a thousand bytes of zeros or white space, which mailcode would
+// still read and the page refuses.
+std::array<char, LineReader::LINE_BYTES> input;
+
+// The first `size` bytes of the input buffer, or false when `size` says that the text did not fit.
+bool given(int size, std::string_view& text) {
+  if (size < 0 || static_cast<std::size_t>(size) > input.size()) return false;
+  text = {input.data(), static_cast<std::size_t>(size)};
+  return true;
+}
+
+// One text, after a line end: what the dialogue reads from a line after the first, where a byte order
+// mark is no white space.
+class AnswerSource final : public InputSource {
+ public:
+  explicit AnswerSource(std::string_view text) : text_(text) {}
+  std::ptrdiff_t read(char* buffer, std::size_t size) override {
+    if (!started_) {
+      started_ = true;
+      buffer[0] = '\n';
+      return 1;
+    }
+    const std::size_t n = std::min(size, text_.size());
+    std::memcpy(buffer, text_.data(), n);
+    text_.remove_prefix(n);
+    return static_cast<std::ptrdiff_t>(n);
+  }
+
+ private:
+  std::string_view text_;
+  bool started_ = false;
+};
+
+// Why the last text read was no code, as the page tells it apart: each of the decoder's reasons.
+enum class Reason { None, Blank, TooLong, WrongLength, NotACodeCharacter, ChecksumMismatch, NotEncoded, NotWritten };
+
+struct ReasonName {
+  Reason reason;
+  std::string_view name;
+};
+// Every reason the page may be given, named for its English hint; a blank text has none.
+constexpr ReasonName ReasonNames[] = {
+    {Reason::TooLong, "tooLong"},
+    {Reason::WrongLength, "wrongLength"},
+    {Reason::NotACodeCharacter, "notACodeCharacter"},
+    {Reason::ChecksumMismatch, "checksumMismatch"},
+    {Reason::NotEncoded, "notEncoded"},
+    {Reason::NotWritten, "notWritten"},
+};
+
+constexpr std::size_t NAMES_BYTES = [] {
+  std::size_t n = 0;
+  for (const ReasonName& r : ReasonNames) n += r.name.size() + 1;
+  return n;
+}();
+static_assert(NAMES_BYTES < std::tuple_size_v<decltype(returned)>, "the names fit the returned string");
+
+constexpr Reason reasonOf(CodeError e) {
+  switch (e) {
+    case CodeError::None: return Reason::None;
+    case CodeError::WrongLength: return Reason::WrongLength;
+    case CodeError::NotACodeCharacter: return Reason::NotACodeCharacter;
+    case CodeError::ChecksumMismatch: return Reason::ChecksumMismatch;
+    case CodeError::NotEncoded: return Reason::NotEncoded;
+    case CodeError::NotWritten: return Reason::NotWritten;
+  }
+  return Reason::None;
+}
+
+// The last text that mailcode_read was given.
 MailRecord readRecord;
 CodeCheck readCheck{CodeError::WrongLength, 0};
+Reason readReason = Reason::Blank;
 
 }  // namespace
 
@@ -85,12 +163,40 @@ EMSCRIPTEN_KEEPALIVE const char* mailcode_encode(int purpose, int dungeon, int f
   return give({code.data(), code.size()});
 }
 
-// Reads the `size` bytes at `text` as mailcode-decode reads a code (UTF-8 or code page 932, white space
-// ignored, the ASCII forms standing for their characters, only codes that an encoder writes): 1 when it
-// is valid, else 0.
-EMSCRIPTEN_KEEPALIVE int mailcode_read(const char* text, int size) {
+// Where the page writes a text for the core, and how many bytes fit there.
+EMSCRIPTEN_KEEPALIVE char* mailcode_input() { return input.data(); }
+EMSCRIPTEN_KEEPALIVE int mailcode_input_capacity() { return static_cast<int>(input.size()); }
+
+// The value of the answer in the input buffer's first `size` bytes for field i, read as `mailcode`
+// reads an answer (ASCII or full-width digits and sign, in UTF-8; ASCII white space and U+3000 around
+// it): -1 unless it is one whole number from 0 to the largest that the field holds.
+EMSCRIPTEN_KEEPALIVE int mailcode_answer(int i, int size) {
+  std::string_view text;
+  if (!validField(i) || !given(size, text)) return -1;
+  AnswerSource source(text);
+  std::array<char, 128> buffer;
+  NumberReader reader(source, buffer);
+  const NumberReader::Result r = reader.next();
+  if (r.status != NumberReader::Status::Number || r.value < 0 || r.value >= (1 << Questions[i].field.width))
+    return -1;
+  // A second word would answer the next question.
+  return reader.next().status == NumberReader::Status::End ? r.value : -1;
+}
+
+// Reads the input buffer's first `size` bytes as mailcode-decode reads a line (UTF-8 or code page 932,
+// white space ignored, the ASCII forms standing for their characters, only codes that an encoder
+// writes, no more than its line limit): 1 when it is a valid code, else 0.
+EMSCRIPTEN_KEEPALIVE int mailcode_read(int size) {
   readRecord = MailRecord();
-  readCheck = readCode({text, static_cast<std::size_t>(std::max(size, 0))}, readRecord);
+  std::string_view text;
+  if (!given(size, text)) {
+    readCheck = CodeCheck{};
+    readReason = Reason::TooLong;
+    return 0;
+  }
+  readCheck = readCode(text, readRecord);
+  // The decoder passes over a line of nothing but white space.
+  readReason = readCheck == CodeCheck{CodeError::WrongLength, 0} ? Reason::Blank : reasonOf(readCheck.error);
   return readCheck.ok();
 }
 
@@ -99,9 +205,46 @@ EMSCRIPTEN_KEEPALIVE int mailcode_read_field(int i) {
   return validField(i) ? static_cast<int>(readRecord.getField(Questions[i].field)) : 0;
 }
 
-// Why the last code read was rejected, in mailcode-decode's words; empty when it was valid.
+// Why the last text read was rejected, in mailcode-decode's words; empty when it was valid or blank.
 EMSCRIPTEN_KEEPALIVE const char* mailcode_read_reason() {
-  return give(readCheck.ok() ? std::string_view() : CodeReason(readCheck, Encoding::Utf8).view());
+  switch (readReason) {
+    case Reason::None:
+    case Reason::Blank: return give("");
+    case Reason::TooLong: return give(texts::lineTooLong.utf8);
+    case Reason::WrongLength:
+    case Reason::NotACodeCharacter:
+    case Reason::ChecksumMismatch:
+    case Reason::NotEncoded:
+    case Reason::NotWritten: break;
+  }
+  return give(CodeReason(readCheck, Encoding::Utf8).view());
+}
+
+// The name of that reason (see ReasonNames), or empty; with it the reason's number (the length found or
+// the place of the bad character) and the name of the field that no encoder writes so, which is empty
+// for the bits that no question writes.
+EMSCRIPTEN_KEEPALIVE const char* mailcode_read_reason_name() {
+  for (const ReasonName& r : ReasonNames)
+    if (r.reason == readReason) return give(r.name);
+  return give("");
+}
+EMSCRIPTEN_KEEPALIVE int mailcode_read_reason_number() { return readCheck.position; }
+EMSCRIPTEN_KEEPALIVE const char* mailcode_read_reason_field() {
+  for (int i = 0; i < FIELD_COUNT; ++i)
+    if (readReason == Reason::NotWritten && Questions[i].field == readCheck.field) return mailcode_field_name(i);
+  return give("");
+}
+
+// The names of every reason, between spaces.
+EMSCRIPTEN_KEEPALIVE const char* mailcode_reason_names() {
+  std::array<char, NAMES_BYTES> names;
+  std::size_t n = 0;
+  for (const ReasonName& r : ReasonNames) {
+    if (n > 0) names[n++] = ' ';
+    std::memcpy(names.data() + n, r.name.data(), r.name.size());
+    n += r.name.size();
+  }
+  return give({names.data(), n});
 }
 
 }  // extern "C"

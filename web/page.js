@@ -13,11 +13,22 @@
     mailId: 'Mail ID',
     client: 'Client',
     target: 'Target (purposes 2 and 3)',
-    searchItem: 'Item to search for (purposes 3 and 4)',
+    searchItem: 'Item to search for (purposes 3 to 7)',
     rewardType: 'Reward type',
     rewardItem: 'Reward item (none with reward types 0 and 1)',
   };
   const OTHER = 'other';
+  // The decoder's reasons in English, by the names the core gives them: each one's number (the length
+  // found or the place of the bad character), the field's name and the longest text the core reads.
+  const REASON_HINTS = {
+    tooLong: (n, field, most) => `line too long: a code to read is at most ${most} bytes`,
+    wrongLength: (n) => `a code has 17 characters; this has ${n}`,
+    notACodeCharacter: (n) => `character ${n} is not one of the code's characters`,
+    checksumMismatch: () => 'the checksum does not match: a character is likely mistyped',
+    notEncoded: () => 'no mail code can hold this',
+    notWritten: (n, field) =>
+      `no encoder writes this: ${field ? `its ${HINTS[field] ?? field}` : 'the bits no question sets'}`,
+  };
 
   const $ = (id) => document.getElementById(id);
   const el = (tag, props = {}, ...children) => {
@@ -31,12 +42,8 @@
     return e;
   };
   const hint = (text) => el('span', {class: 'hint', lang: 'en', text});
-
-  // Decimal digits, ASCII or full-width, as the program reads them; NaN for anything else.
-  const parseNumber = (text) => {
-    const t = text.trim().replace(/[０-９]/g, (c) => String.fromCharCode(c.charCodeAt(0) - 0xfee0));
-    return /^[0-9]+$/.test(t) ? Number(t) : NaN;
-  };
+  // Between the groups of a code.
+  const SEP = '　';
 
   function wrap(m) {
     const fn = (name, ret, args) => m.cwrap(name, ret, args);
@@ -47,22 +54,53 @@
     const question = fn('mailcode_question', 'string', ['number', 'number']);
     const asks = fn('mailcode_asks', 'number', ['number', 'number']);
     const encode = fn('mailcode_encode', 'string', Array(count).fill('number'));
-    const read = fn('mailcode_read', 'number', ['string', 'number']);
+    const answer = fn('mailcode_answer', 'number', ['number', 'number']);
+    const read = fn('mailcode_read', 'number', ['number']);
     const readField = fn('mailcode_read_field', 'number', ['number']);
     const readReason = fn('mailcode_read_reason', 'string', []);
+    const reasonName = fn('mailcode_read_reason_name', 'string', []);
+    const reasonNumber = fn('mailcode_read_reason_number', 'number', []);
+    const reasonField = fn('mailcode_read_reason_field', 'string', []);
+    // Texts reach the core only through its input buffer, and no further than it reaches: the size handed
+    // over is the bytes written, or one more than fit when the text did not fit.
+    const inputAt = fn('mailcode_input', 'number', [])();
+    const capacity = fn('mailcode_input_capacity', 'number', [])();
+    const utf8 = new TextEncoder();
+    const hand = (text) => {
+      const {read: taken, written} = utf8.encodeInto(text, m.HEAPU8.subarray(inputAt, inputAt + capacity));
+      return taken < text.length ? capacity + 1 : written;
+    };
     const fields = [];
     for (let i = 0; i < count; ++i) {
       const lines = [];
       for (let n = 0, q; (q = question(i, n)) !== ''; ++n) lines.push(q);
       fields.push({index: i, name: name(i), label: label(i), max: 2 ** width(i) - 1, question: lines[0], menu: lines.slice(1)});
     }
+    const reasons = fn('mailcode_reason_names', 'string', [])().split(' ');
+    const unhinted = reasons.filter((name) => !REASON_HINTS[name]);
+    if (unhinted.length) throw new Error(`no English for the reasons ${unhinted}`);
     return {
       fields,
+      reasons,
       asks: (i, purpose) => asks(i, purpose) === 1,
       encode: (values) => encode(...values),
+      // The value that `mailcode` reads from this answer to field i, when it is one the field holds; or null.
+      answer(i, text) {
+        const v = answer(i, hand(text));
+        return v < 0 ? null : v;
+      },
+      // The text as mailcode-decode reads it: its fields when it is a code, its reason when it is
+      // rejected, or neither when it is blank.
       read(text) {
-        const ok = read(text, m.lengthBytesUTF8(text)) === 1;
-        return {ok, values: ok ? fields.map((f) => readField(f.index)) : null, reason: readReason()};
+        const ok = read(hand(text)) === 1;
+        const name = reasonName();
+        return {
+          ok,
+          values: ok ? fields.map((f) => readField(f.index)) : null,
+          reason: readReason(),
+          reasonName: name,
+          hint: name ? REASON_HINTS[name](reasonNumber(), reasonField(), capacity) : '',
+        };
       },
     };
   }
@@ -83,7 +121,9 @@
     const byName = Object.fromEntries(core.fields.map((f) => [f.name, f]));
     const purposeField = byName.purpose;
     const rewardField = byName.rewardType;
-    const purposeChoices = purposeField.menu.map((text, n) => ({value: String(n), text}));
+    // The menu, and the purposes past its end that the field holds too; they take the way of the last.
+    const purposeChoices = Array.from({length: purposeField.max + 1},
+      (_, n) => ({value: String(n), text: purposeField.menu[n] ?? String(n)}));
     const rewardChoices = listedChoices(rewardField.question);
 
     // The form: one .question per field, in the order the program asks them.
@@ -118,6 +158,9 @@
       form.append(row);
     }
 
+    // The reasons the reader may give, for whoever checks that each has its English.
+    $('reason').dataset.reasons = core.reasons.join(' ');
+
     // The reader's table, one row per field.
     const cells = {};
     for (const f of core.fields) {
@@ -134,11 +177,14 @@
       if (c.input.value === '') return c.input.dataset.raw ?? '';  // a fragment's purpose that the menu lacks
       return c.input.value;
     };
+    const answerOf = (f, text) => core.answer(f.index, text);
+    const hasOption = (c, value) => [...c.input.options].some((o) => o.value === value && o.value !== OTHER);
     const setRaw = (c, text) => {
+      const v = c.input.tagName === 'SELECT' ? answerOf(c.field, text) : null;
       if (c.input.tagName !== 'SELECT') {
         c.input.value = text;
-      } else if ([...c.input.options].some((o) => o.value === text && o.value !== OTHER)) {
-        c.input.value = text;
+      } else if (hasOption(c, text) || (v !== null && hasOption(c, String(v)))) {
+        c.input.value = hasOption(c, text) ? text : String(v);  // a menu entry however it was written
         if (c.other) c.other.value = '';
       } else if (c.other) {
         c.input.value = OTHER;
@@ -149,8 +195,8 @@
       }
       if (c.input.value !== '') delete c.input.dataset.raw;
     };
-    const purposeOf = () => parseNumber(controls.purpose.input.value);
-    const asked = (f, purpose) => Number.isInteger(purpose) && core.asks(f.index, purpose);
+    const purposeOf = () => answerOf(purposeField, rawOf(controls.purpose));
+    const asked = (f, purpose) => purpose !== null && core.asks(f.index, purpose);
 
     const setInvalid = (c, message) => {
       const target = c.other && c.input.value === OTHER ? c.other : c.input;
@@ -176,31 +222,46 @@
           setInvalid(c, '');
           continue;
         }
-        const max = f === purposeField ? purposeChoices.length - 1 : f.max;
-        const v = parseNumber(rawOf(c));
-        const ok = Number.isInteger(v) && v <= max;
+        const max = f.max;
+        const v = answerOf(f, rawOf(c));
+        const ok = v !== null;
         setInvalid(c, ok ? '' : f === purposeField ? `0～${max}から選んでください (choose one of 0 to ${max})`
           : `0～${max}の数を入れてください (a whole number from 0 to ${max})`);
         valid &&= ok;
         values.push(ok ? v : 0);
       }
       const code = valid ? core.encode(values) : '';
-      $('code').textContent = code;
+      showCode(code);
       $('code-missing').hidden = code !== '';
       $('copy').disabled = code === '';
       $('copy-status').textContent = '';
     }
 
+    // The code in its groups, each kept on one line; the separators between them stay in its text.
+    function showCode(code) {
+      const parts = code === '' ? [] : code.split(SEP);
+      $('code').replaceChildren(
+        ...parts.flatMap((group, k) => [...(k ? [SEP] : []), el('span', {class: 'group', text: group})]));
+    }
+
+    // The reader's last result, for the button that takes it into the form and for the fragment.
+    let lastRead = null;
     function updateReader() {
-      const text = $('reader').value;
-      const r = text.trim() === '' ? null : core.read(text);
-      $('reason').textContent = r && !r.ok ? r.reason : '';
-      if (r && !r.ok) $('reader').setAttribute('aria-invalid', 'true');
+      const r = core.read($('reader').value);
+      lastRead = r;
+      $('reason').textContent = r.reason;
+      $('reason-hint').textContent = r.hint;
+      $('reason').dataset.reason = r.reasonName;
+      if (r.reasonName) $('reader').setAttribute('aria-invalid', 'true');
       else $('reader').removeAttribute('aria-invalid');
+      $('to-form').disabled = !r.ok;
+      $('to-form-status').textContent = '';
       for (const f of core.fields) {
-        const v = r && r.ok ? r.values[f.index] : null;
+        const v = r.ok ? r.values[f.index] : null;
         cells[f.name].value.textContent = v === null ? '' : String(v);
-        const choices = f === purposeField ? purposeChoices : f === rewardField ? rewardChoices : [];
+        // A purpose past the menu has no words of its own.
+        const choices = f === purposeField ? purposeChoices.slice(0, purposeField.menu.length)
+          : f === rewardField ? rewardChoices : [];
         cells[f.name].meaning.textContent = choices.find((ch) => v !== null && ch.value === String(v))?.text ?? '';
       }
     }
@@ -215,7 +276,9 @@
         const raw = rawOf(controls[f.name]);
         if (f === purposeField || raw !== '0') parts.push(`${f.name}=${encodeURIComponent(raw)}`);
       }
-      if ($('reader').value !== '') parts.push(`code=${encodeURIComponent($('reader').value)}`);
+      // A text too long to read is left out: it would only make the link too long to follow.
+      if ($('reader').value !== '' && lastRead?.reasonName !== 'tooLong')
+        parts.push(`code=${encodeURIComponent($('reader').value)}`);
       return `#${parts.join('&')}`;
     }
 
@@ -292,8 +355,8 @@
       const c = Object.values(controls).find((x) => x.input === e.target || x.other === e.target);
       if (!c || e.target.tagName !== 'INPUT' || (e.key !== 'ArrowUp' && e.key !== 'ArrowDown')) return;
       const max = c.field.max;
-      const v = parseNumber(e.target.value);
-      const next = Number.isInteger(v) ? Math.min(max, Math.max(0, v + (e.key === 'ArrowUp' ? 1 : -1))) : 0;
+      const v = answerOf(c.field, e.target.value);
+      const next = v !== null ? Math.min(max, Math.max(0, v + (e.key === 'ArrowUp' ? 1 : -1))) : 0;
       e.preventDefault();
       e.target.value = String(next);
       e.target.dispatchEvent(new Event('input', {bubbles: true}));
@@ -310,6 +373,25 @@
     window.addEventListener('popstate', onNavigate);
     window.addEventListener('hashchange', onNavigate);
     window.addEventListener('pagehide', () => { if (waiting) write(false); });
+
+    // The code read, opened in the form as a step of its own. A code whose fields the form's questions
+    // cannot all set (a help-someone mail that names a target) comes out as another code; the page says so.
+    $('to-form').addEventListener('click', () => {
+      if (!lastRead?.ok) return;
+      const values = lastRead.values;
+      endStep();
+      const purpose = values[purposeField.index];
+      for (const f of core.fields)
+        setRaw(controls[f.name], f === purposeField || asked(f, purpose) ? String(values[f.index]) : '0');
+      update();
+      write(true);
+      const made = core.read($('code').textContent);
+      const same = made.ok && made.values.every((v, i) => v === values[i]);
+      $('to-form-status').textContent = same ? ''
+        : 'フォームではこれと同じコードは作れません ' +
+          '(the form cannot make this very code: the questions of one mail do not set all it holds)';
+      controls.purpose.input.focus();
+    });
 
     $('copy').addEventListener('click', async () => {
       const code = $('code').textContent;

@@ -2,11 +2,12 @@
 // The built web page in headless Chromium against the console programs: random mails typed into the
 // form must give the codes that `mailcode` prints for the same answers, with the questions that it asks;
 // codes pasted into the reader must show the fields that `mailcode-decode` prints, or its reason for
-// rejecting them; links with a fragment and the back button must bring back what they stand for. The
-// page is opened from disk and from a server on 127.0.0.1 that this test starts and stops.
+// rejecting them; links with a fragment and the back button must bring back what they stand for; texts
+// of megabytes must leave the core whole; on a phone the code must keep its groups whole and cover
+// nothing. The page is opened from disk and from a server on 127.0.0.1 that this test starts and stops.
 //
 //   node page_test.js --page build-test/web/index.html --mailcode build-test/mailcode
-//                     --decode build-test/mailcode-decode
+//                     --decode build-test/mailcode-decode --encode build-test/mailcode-encode
 //                     [--mails 300] [--seed 1] [--screenshot FILE]
 //
 // The browser is $MAILCODE_CHROMIUM, or chromium on the PATH.
@@ -30,9 +31,10 @@ try {
 setTimeout(() => quit('took longer than 240 s'), 240_000).unref();
 
 // The fields as the format has them: the decoder's names in its order and each one's largest value (the
-// purpose's menu ends at 4). The reward type's question lists 0, 1, 2, 3 and 9; others are "other".
+// purpose's menu ends at 4, and its field holds up to 7). The reward type's question lists 0, 1, 2, 3 and
+// 9; others are "other".
 const FIELDS = [
-  ['purpose', 4], ['dungeon', 127], ['floor', 127], ['rescueText', 255], ['mailId', 65535],
+  ['purpose', 7], ['dungeon', 127], ['floor', 127], ['rescueText', 255], ['mailId', 65535],
   ['client', 511], ['target', 511], ['searchItem', 255], ['rewardType', 15], ['rewardItem', 255],
 ].map(([name, max]) => ({name, max}));
 const MAX = Object.fromEntries(FIELDS.map((f) => [f.name, f.max]));
@@ -105,23 +107,51 @@ async function checkOrigin(browser, origin, server, mailCount, rng, counts) {
   page.on('console', (m) => { if (m.type() === 'error') problems.push(`console error: ${m.text()}`); });
   const where = (what) => `${origin.name}: ${what}`;
 
-  await open(page, origin.url);
-  await checkLabelsAndLayout(page, where);
-  const typed = await typeMails(page, mailCount, rng, counts, where);
-  await checkAgainstMailcode(typed, where);
-  await checkReader(page, typed.filter((m) => m.code !== '').map((m) => m.code), rng, counts, where);
-  await checkFragments(page, origin.url, where);
-  await checkHistory(page, origin.url, where);
-  if (origin.name === 'http') await checkCopy(context, page, server.url, where);
+  try {
+    await open(page, origin.url);
+    await checkLabelsAndLayout(page, where);
+    const typed = await typeMails(page, mailCount, rng, counts, where);
+    await checkAgainstMailcode(typed, where);
+    await checkReader(page, typed.filter((m) => m.code !== '').map((m) => m.code), rng, counts, where);
+    await checkFragments(page, origin.url, where);
+    await checkAnswers(page, origin.url, where);
+    await checkHistory(page, origin.url, where);
+    await checkReasons(page, origin.url, where);
+    await checkLongTexts(page, origin.url, where);
+    await checkToForm(page, origin.url, where);
+    // The layout is the same whichever way the page came.
+    if (origin.name === 'file') await checkPhones(page, origin.url, typed.slice(0, 40), where);
+    if (origin.name === 'http') await checkCopy(context, page, server.url, where);
+  } catch (error) {
+    // What the page said before a check failed often tells why.
+    if (problems.length) error.message += `\n${where(problems.join('\n'))}`;
+    throw error;
+  }
   if (problems.length) throw new Error(where(problems.join('\n')));
   await context.close();
+  if (origin.name === 'http') await checkServed(browser, origin.url, server, where);
+}
+
+// Over HTTP the browser asks for nothing that the server lacks: not even the icon that it looks for
+// after the page has loaded, when the page names none. (Intercepting requests, as checkOrigin does,
+// stops the browser from asking for an icon at all: this context intercepts nothing.)
+async function checkServed(browser, url, server, where) {
+  const context = await browser.newContext();
+  const page = await context.newPage();
+  await open(page, url + fragmentOf(README_MAIL));
+  await page.waitForTimeout(1000);
+  await context.close();
+  const unanswered = server.requests.filter((r) => r.status !== 200);
+  if (unanswered.length) throw new Error(where(`the server answered ${unanswered.map((r) => `${r.url} with ${r.status}`)}`));
 }
 
 // A new document each time, as a link opens it (not a jump within the page already open).
 async function open(page, url) {
   await page.goto('about:blank');
   await page.goto(url);
-  await page.waitForSelector('body[data-ready]', {timeout: 10_000});
+  await page.waitForSelector('body[data-ready], .status.failed', {timeout: 10_000});
+  const failed = await page.$('.status.failed');
+  if (failed) throw new Error(`the page did not start: ${await failed.textContent()}`);
 }
 
 // Helpers that run inside the page (added to every document the test opens), so that reading the page
@@ -145,6 +175,8 @@ function pageHelpers() {
   const state = () => ({
     code: document.getElementById('code').textContent,
     reason: document.getElementById('reason').textContent,
+    reasonHint: document.getElementById('reason-hint').textContent,
+    reasonName: document.getElementById('reason').dataset.reason,
     fields: [...document.querySelectorAll('[data-field]')].map((e) => [e.dataset.field, e.textContent]),
     questions: [...document.querySelectorAll('[data-question]')].filter(visible).map((r) => ({
       name: r.dataset.question,
@@ -227,7 +259,7 @@ async function typeMails(page, mailCount, rng, counts, where) {
     const how = n % 40 === 5 ? 'keyboard' : n % 50 === 2 ? 'fill' : 'script';
     if (how === 'keyboard') {
       const k = (n - 5) / 40;
-      values.purpose = String(k % 5);
+      values.purpose = String(k % 8);
       values.rewardType = k % 2 ? String(4 + Math.floor(rng() * 5)) : pick(rng, LISTED_REWARD_TYPES);
     }
     const purpose = values.purpose;
@@ -489,7 +521,7 @@ async function checkFragments(page, url, where) {
     const s = await state(page);
     if (s.code !== expected) throw new Error(where(`link ${c.hash}: code ${s.code}, mailcode's ${expected}`));
   }
-  for (const hash of ['#purpose=2&dungeon=128', '#purpose=5', '#purpose=3&searchItem=x', '#purpose=1&rewardType=16']) {
+  for (const hash of ['#purpose=2&dungeon=128', '#purpose=8', '#purpose=3&searchItem=x', '#purpose=1&rewardType=16']) {
     await open(page, url + hash);
     const s = await state(page);
     if (s.code !== '' || !s.questions.some((q) => q.invalid)) throw new Error(where(`link ${hash}: code ${s.code} from a bad answer`));
@@ -507,6 +539,219 @@ async function checkFragments(page, url, where) {
     const shown = s.fields.map(([name, v]) => `${name}=${v}`).join(' ');
     if (shown !== expected.fields || s.reason !== '') throw new Error(where(`link ${hash}: shows "${shown}" / "${s.reason}"`));
   }
+}
+
+// A text cut short for a message: the long ones here run to megabytes.
+const short = (text) => (text.length > 60 ? `${JSON.stringify(text.slice(0, 60))}… (${text.length} characters)` : JSON.stringify(text));
+
+// A new fragment for the page already open, once the page has taken it.
+const jump = (page, hash) => page.evaluate((h) => new Promise((done) => {
+  addEventListener('hashchange', () => setTimeout(done), {once: true});
+  location.hash = h;
+}), hash);
+
+async function encoderCode(words) {
+  const o = await run(args.encode, [], words.join(' ') + '\n');
+  const [text] = await fromCp932([o.stdout]);
+  if (o.status !== 0) throw new Error(`mailcode-encode ${words.join(' ')} exited with ${o.status}`);
+  return text.trim();
+}
+
+// Answers as `mailcode` reads them, through a link: the white space that it skips around a word and the
+// full-width digits and signs that it takes; and the words it rejects, which the page must reject too.
+// Each is the dungeon's answer of a purpose-0 mail, and mailcode gets the same text.
+async function checkAnswers(page, url, where) {
+  const cases = [
+    {text: '12', valid: true},
+    {text: '　12　', valid: true},  // U+3000, the white space of Japanese text
+    {text: '\t012 ', valid: true},
+    {text: '１２', valid: true},
+    {text: '＋１２', valid: true},
+    {text: '+12', valid: true},
+    {text: '-0', valid: true},
+    {text: '\u00a012\u2003', valid: false},  // no-break space and em space: no white space to mailcode
+    {text: '\u00a012', valid: false},
+    {text: '12\u2003', valid: false},
+    {text: '\ufeff12', valid: false},  // a byte order mark is no white space after the first line
+    {text: '12a', valid: false},
+    {text: '1.5', valid: false},
+    {text: '１２ｘ', valid: false},
+    // mailcode takes these as two answers or as none; the page's box is one answer.
+    {text: '1 2', valid: false, ownRule: true},
+    {text: '　', valid: false, ownRule: true},
+  ];
+  const answers = (text) => ['0', text, '0', '0', '0', '0', '0', '0'];
+  await open(page, url + '#purpose=0');
+  for (const c of cases) {
+    await jump(page, `#purpose=0&dungeon=${encodeURIComponent(c.text)}`);
+    const s = await state(page);
+    const marked = s.questions.filter((q) => q.invalid).map((q) => q.name);
+    const o = await run(args.mailcode, [], answers(c.text).concat('0').join('\n') + '\n');
+    const [out, err] = await fromCp932([o.stdout, o.stderr]);
+    const expected = transcript(out).code;
+    const problem = c.valid
+      ? (s.code !== expected || marked.length ? `code ${s.code} (marked: [${marked}]), mailcode's ${expected}` : '')
+        || (err !== '' ? `mailcode complained: ${err}` : '')
+      : (s.code !== '' || marked.join() !== 'dungeon' ? `code ${JSON.stringify(s.code)}, marked: [${marked}]` : '')
+        || (!c.ownRule && !err.startsWith('mailcode: 2行目: ダンジョン番号') ? `mailcode took it: ${err}` : '');
+    if (problem) throw new Error(where(`dungeon=${JSON.stringify(c.text)}: ${problem}`));
+  }
+  // The link the purpose that the menu lacks but the field holds: as mailcode-encode writes it, and
+  // mailcode with the same answers. Purposes past 4 ask the search item and not the target.
+  for (const purpose of ['5', '6', '7']) {
+    const mail = [['purpose', purpose], ['dungeon', '3'], ['floor', '4'], ['rescueText', '5'], ['mailId', '600'],
+      ['client', '9'], ['searchItem', '70'], ['rewardType', '2'], ['rewardItem', '30']];
+    await open(page, url + fragmentOf(mail) + '&target=44');
+    const s = await state(page);
+    const byEncoder = await encoderCode(mail.map(([k, v]) => `${k}=${v}`));
+    const byDialogue = await mailcodeCode(mail.map((a) => a[1]));
+    const shown = s.questions.map((q) => q.name).join();
+    if (s.code !== byEncoder || s.code !== byDialogue || shown !== mail.map((a) => a[0]).join())
+      throw new Error(where(`purpose ${purpose}: code ${s.code} with [${shown}]; mailcode-encode's ${byEncoder}, mailcode's ${byDialogue}`));
+  }
+}
+
+// Each reason the core can give, in mailcode-decode's words and with an English hint of its own. The page
+// lists the reasons that it may give; these cases must cover them all.
+const README_CODE = '０んけ０ケ　０た「＋きＬん　え０セんマ';
+const REASON_CASES = [
+  {name: 'tooLong', text: 'A'.repeat(1025)},
+  {name: 'wrongLength', text: 'ABC'},
+  {name: 'notACodeCharacter', text: '０んけ０ケ　０た「＋きＬん　え０セんa'},
+  {name: 'checksumMismatch', text: '０んＫ０ケ０た「＋きＬんえ０セんマ'},
+  {name: 'notEncoded', text: '０んけ０ケなた「＋きＬんＪ０セんマ'},  // kind is not 5, yet the checksum holds
+  {name: 'notWritten', text: '０んけ０ケ０たＮ＋きＭんえ０セまマ'},  // a client that the purpose overrides
+];
+
+async function checkReasons(page, url, where) {
+  await open(page, url);
+  const listed = (await page.getAttribute('#reason', 'data-reasons')).split(' ');
+  const covered = REASON_CASES.map((c) => c.name);
+  if (listed.sort().join() !== [...covered].sort().join())
+    throw new Error(where(`the page gives the reasons [${listed}], the cases cover [${covered}]`));
+  const decoded = await decodeAll(REASON_CASES.map((c) => c.text), where);
+  const hints = new Set();
+  for (const [k, c] of REASON_CASES.entries()) {
+    const s = await page.evaluate((t) => window.pageTest.paste(t), c.text);
+    if (s.reason !== decoded[k].reason || s.reasonName !== c.name || !/^[ -~]+$/.test(s.reasonHint) || hints.has(s.reasonHint))
+      throw new Error(where(`read ${short(c.text)}: the page gives ${c.name === s.reasonName ? '' : s.reasonName} ` +
+        `"${s.reason}" / "${s.reasonHint}", mailcode-decode "${decoded[k].reason}"`));
+    hints.add(s.reasonHint);
+  }
+}
+
+// Texts longer than the core reads: the decoder's limit on a line, on the very bytes of its edge; then
+// megabytes, through a link and by pasting, which leave the core whole: the code made next is the one
+// mailcode makes. (A link can hold a little less than 2 MiB: Chromium follows no longer one, and opens
+// nothing at all for a link of 3 MB.)
+async function checkLongTexts(page, url, where) {
+  await open(page, url);
+  const bytes = (t) => Buffer.byteLength(t, 'utf8');
+  const padded = (n, pad) => README_CODE + pad.repeat(Math.ceil((n - bytes(README_CODE)) / bytes(pad)));
+  const edges = [padded(1024, ' '), padded(1025, ' '), padded(1024, ' ').slice(0, -2) + '　'];
+  if (edges.map(bytes).join() !== '1024,1025,1025') throw new Error(`the texts at the edge have ${edges.map(bytes)} bytes`);
+  const decoded = await decodeAll(edges, where);
+  for (const [k, text] of edges.entries()) {
+    const s = await page.evaluate((t) => window.pageTest.paste(t), text);
+    const shown = s.fields.map(([name, v]) => `${name}=${v}`).join(' ');
+    const expected = decoded[k].fields ?? FIELDS.map((f) => `${f.name}=`).join(' ');
+    if (shown !== expected || s.reason !== (decoded[k].reason ?? ''))
+      throw new Error(where(`read ${bytes(text)} bytes: the page shows "${shown}" / "${s.reason}", mailcode-decode "${expected}" / "${decoded[k].reason ?? ''}"`));
+  }
+
+  const after = await mailcodeCode(['2', '13', '7', '255', '65535', '30', '150', '9', '20']);
+  const tooLong = (await decodeAll(['A'.repeat(1025)], where))[0].reason;
+  // 2 MB of ASCII in a link; 3 MB of UTF-8 (a million full-width zeros) pasted.
+  for (const [how, long] of [['link', 'A'.repeat(2_000_000)], ['paste', '０'.repeat(1_000_000)]]) {
+    if (how === 'link') {
+      await open(page, url + fragmentOf(README_MAIL) + '&code=' + long);
+    } else {
+      await open(page, url + fragmentOf(README_MAIL));
+      await page.evaluate((t) => window.pageTest.paste(t), long);
+    }
+    const before = await state(page);
+    await typeInto(page, 'dungeon', '13');
+    await page.evaluate(() => document.activeElement?.blur());
+    const s = await state(page);
+    const copyOff = await page.isDisabled('#copy');
+    const hashSize = await page.evaluate(() => location.hash.length);
+    if (before.reason !== tooLong || s.code !== after || copyOff || hashSize > 1000)
+      throw new Error(where(`${how} of ${Buffer.byteLength(long)} bytes: reason "${before.reason}", then code ${s.code} ` +
+        `(copy ${copyOff ? 'off' : 'on'}, fragment of ${hashSize}); mailcode's ${after}`));
+  }
+}
+
+// The code read, taken into the form: the form shows its fields and makes the same code. A code that
+// only a second mail of one run makes (purpose 1 keeps the first mail's target, which its questions do
+// not ask) comes out as another code, and the page says so.
+async function checkToForm(page, url, where) {
+  const runOfTwo = await run(args.mailcode, [], ['2', '1', '1', '1', '1', '5', '150', '2', '3', '1',
+    '1', '2', '2', '2', '2', '7', '2', '3', '0'].join('\n') + '\n');
+  const second = (await fromCp932([runOfTwo.stdout]))[0].split('\n').filter((l) => CODE_LINE.test(l))[1];
+  await open(page, url);
+  await page.fill('#reader', second);
+  await page.click('#to-form');
+  const said = await page.textContent('#to-form-status');
+  const made = (await state(page)).code;
+  if (!said || made === '' || made === second) throw new Error(where(`${second} opened in the form: code ${made}, "${said}"`));
+
+  await open(page, url);
+  if (!(await page.isDisabled('#to-form'))) throw new Error(where('"open in the form" is on with nothing read'));
+  await page.fill('#reader', README_CODE);
+  await page.click('#to-form');
+  const s = await state(page);
+  const values = await page.evaluate(() => [...document.querySelectorAll('[data-question]')].filter((r) => r.checkVisibility())
+    .map((r) => [r.dataset.question, r.querySelector('select')?.value === 'other' ? r.querySelector('input').value
+      : (r.querySelector('select') ?? r.querySelector('input')).value]));
+  const [decoded] = await decodeAll([README_CODE], where);
+  const shownFields = new Map(s.fields);
+  const wrong = values.filter(([name, v]) => shownFields.get(name) !== v);
+  if (s.code !== README_CODE || wrong.length || !decoded.fields.includes(`dungeon=${shownFields.get('dungeon')} `))
+    throw new Error(where(`opened in the form: code ${s.code}, fields ${JSON.stringify(values)} against ${decoded.fields}`));
+}
+
+// On a phone and on a desktop: each group of the code on one line, for the codes of `mails` (a line
+// has room for fewer characters than a code has, and their signs and brackets are where a browser
+// likes to break); and the code's box over no question, no box and no button, with the page scrolled
+// to the top and to the end.
+async function checkPhones(page, url, mails, where) {
+  const code = await mailcodeCode(README_MAIL.map((a) => a[1]));
+  for (const [width, height] of [[360, 740], [390, 844], [1000, 900]]) {
+    await page.setViewportSize({width, height});
+    await open(page, url);
+    for (const m of mails) {
+      await jump(page, fragmentOf(m.answers));
+      const lines = await page.evaluate(() => [...document.querySelectorAll('#code .group')].map((group) => {
+        const tops = new Set();
+        for (let i = 0; i < group.firstChild.length; ++i) {
+          const r = document.createRange();
+          r.setStart(group.firstChild, i);
+          r.setEnd(group.firstChild, i + 1);
+          tops.add(Math.round(r.getBoundingClientRect().top));
+        }
+        return tops.size;
+      }));
+      if (lines.join() !== '1,1,1') throw new Error(where(`${width}×${height}: the groups of ${m.code} take ${lines} lines`));
+    }
+    for (const hash of [fragmentOf(README_MAIL) + '&code=' + encodeURIComponent(code), '#purpose=3&dungeon=128']) {
+      await open(page, url + hash);
+      for (const end of [false, true]) {
+        const problems = await page.evaluate((toEnd) => {
+          scrollTo(0, toEnd ? document.documentElement.scrollHeight : 0);
+          const out = [];
+          const box = document.querySelector('.result').getBoundingClientRect();
+          const meets = (a, b) => a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
+          for (const e of document.querySelectorAll('.question, input, select, button, #reader, .fields')) {
+            if (!e.checkVisibility() || e.closest('.result')) continue;
+            if (meets(box, e.getBoundingClientRect())) out.push(`the code's box covers ${e.dataset.question ?? e.id ?? e.name ?? e.tagName}`);
+          }
+          return out;
+        }, end);
+        if (problems.length) throw new Error(where(`${width}×${height}, ${hash.slice(0, 30)}…, scrolled to the ${end ? 'end' : 'top'}: ${problems.join('; ')}`));
+      }
+    }
+  }
+  await page.setViewportSize({width: 1000, height: 900});
 }
 
 // Every box changed and left is a step back; going back brings the answers, the shown questions and
@@ -572,7 +817,7 @@ function parseArgs(list) {
     if (!list[i].startsWith('--') || list[i + 1] === undefined) quit(`bad arguments: ${list.join(' ')}`);
     out[list[i].slice(2)] = list[i + 1];
   }
-  for (const need of ['page', 'mailcode', 'decode']) if (!out[need]) quit(`--${need} is needed`);
+  for (const need of ['page', 'mailcode', 'decode', 'encode']) if (!out[need]) quit(`--${need} is needed`);
   return out;
 }
 
@@ -648,10 +893,13 @@ async function inPool(items, size, f) {
   return results;
 }
 
-// A static server for the page's folder on 127.0.0.1, on a free port, for GET only.
+// A static server for the page's folder on 127.0.0.1, on a free port, for GET only. It keeps each
+// request's path and the status it answered.
 function serve(root) {
   const types = {'.html': 'text/html; charset=utf-8', '.js': 'text/javascript', '.css': 'text/css'};
+  const requests = [];
   const server = http.createServer((req, res) => {
+    res.on('finish', () => requests.push({url: req.url.slice(0, 80), status: res.statusCode}));
     let file = '';
     try {
       file = path.join(root, decodeURIComponent(new URL(req.url, 'http://x').pathname).replace(/^\/+/, ''));
@@ -667,6 +915,7 @@ function serve(root) {
     server.once('error', reject);
     server.listen(0, '127.0.0.1', () => resolve({
       url: `http://127.0.0.1:${server.address().port}`,
+      requests,
       close: () => new Promise((done) => { server.closeAllConnections(); server.close(done); }),
     }));
   });
