@@ -188,6 +188,17 @@ TEST(Suggestions, TiesRankByPosition) {
        0},
       {"two left out", "０んけ０ケ　０た「＋きＬん　え０セん",
        {"０んけ０ケ　０た「＋きＬん　え０セれん I16 れ", "０んけ０ケ　０た「＋きＬん　え０セんマ I17 マ"}, 0},
+      // The kind ranks before the position.
+      {"the other script, a look-alike, then any one wrong", "０Ｘケ２タ　０ムＸＶあ＃＝　ネ０１♂Ｘ",
+       {"０Ｘけ２タ　０ムＸＶあ＃＝　ネ０１♂Ｘ R3 ケ→け", "０Ｘケ２タ　０ムＸＶあ＃＝　ネ０１♀Ｘ R16 ♂→♀",
+        "０イケ２タ　０ムＸＶあ＃＝　ネ０１♂Ｘ R2 Ｘ→イ", "０Ｘケ２さ　０ムＸＶあ＃＝　ネ０１♂Ｘ R5 タ→さ",
+        "０Ｘケ２タ　０ムＸＶユ＃＝　ネ０１♂Ｘ R10 あ→ユ"},
+       3},
+      // One code, reached in two ways, is suggested once, for the likelier or the first.
+      {"a swap of look-alikes is no pair of slips", "０Ｘヒ２０　Ｑ＃Ｘ＃♀Ｈエ　ヌ０＄Ｗわ",
+       {"０Ｘヒ２Ｑ　０＃Ｘ＃♀Ｈエ　ヌ０＄Ｗわ S5"}, 0},
+      {"one of twins left out", "０＄け０み　０ムＤ６＆１０　？０？け", {"０＄け０み　０ムＤ６＆１０　？０？？け I15 ？"}, 0},
+      {"one of twins too many", "０コ０６こ　０Ｓ３４ヲケ＊＊　＞０セこえ", {"０コ０６こ　０Ｓ３４ヲケ＊　＞０セこえ D12 ＊"}, 0},
       {"the other script before any one wrong", "０＄け０み　０ムＤ６＆１０　？０？？ケ",
        {"０＄け０み　０ムＤ６＆１０　？０？？け R17 ケ→け", "０＄け０み　０ム＋６＆１０　？０？？ケ R8 Ｄ→＋",
         "０＄け０み　０ムＤ６Ｄ１０　？０？？ケ R10 ＆→Ｄ", "０＄け０み　０ムＤ６＆１０　）０？？ケ R13 ？→）"},
@@ -216,6 +227,7 @@ TEST(Suggestions, NoneWhereNoSlipFits) {
       {"two slips of other kinds", "０カけ０ケ　０た「＋きＬん　えモセんマ", false},
       {"two more", "０セけ０ケ　０た「＋き）ん　え０セんマ", false},
       {"three wrong characters", "ｘｙｚ０ケ　０た「＋きＬん　え０セんマ", true},
+      {"a wrong character and two slips elsewhere", "xんケ０ケ　０た「＋きＬん　え０セんま", false},
       {"two left out", "０んけ０ケ　０た「＋きＬん　え０セ", true},
       {"two too many", kReadme + "００", true},
       {"empty", "", true},
@@ -466,6 +478,8 @@ TEST(Suggestions, EverySingleSlipBringsTheCodeBack) {
       if (readCode(text, r).ok()) continue;  // a swap that is itself a right code
       ++slips;
       const Suggestions found = suggestCodes(text);
+      for (int i = 0; i < found.count; ++i)
+        for (int k = 0; k < i; ++k) EXPECT_NE(found.shown[i].code, found.shown[k].code) << text << " twice\n" << show(found);
       if (rankOf(found, code) >= 0) continue;
       ASSERT_EQ(found.count, SHOWN_SUGGESTIONS) << text << " does not bring back " << printed(code) << "\n" << show(found);
       EXPECT_LE(static_cast<int>(found.shown[SHOWN_SUGGESTIONS - 1].kind), static_cast<int>(s.kind)) << text;
