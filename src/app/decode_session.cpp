@@ -15,6 +15,8 @@
 #include "mail_record.h"
 #include "messages.h"
 #include "safe_text.h"
+#include "suggestion_words.h"
+#include "suggestions.h"
 
 namespace {
 
@@ -42,7 +44,7 @@ class Decoder {
  public:
   Decoder(OutputSink& output, OutputSink& errors, const DecodeOptions& options, std::span<char> outputBuffer)
       : out_(output, outputBuffer), messages_(out_, errors, options.errorEncoding, "mailcode-decode"),
-        rule_(options.rule) {}
+        rule_(options.rule), suggest_(options.suggest) {}
 
   // Decodes one code; `tooLong` says that `code` holds only the start of a longer line.
   void decode(std::string_view code, Place place, long number, bool tooLong);
@@ -55,10 +57,12 @@ class Decoder {
  private:
   void writeFields(const MailRecord& record);
   void report(std::string_view code, Place place, long number, bool tooLong, const CodeCheck& check);
+  void suggest(std::string_view code, Place place, long number);
 
   BufferedWriter out_;
   Messages messages_;
   CodeRule rule_;
+  bool suggest_;
   bool anyInvalid_ = false;
 };
 
@@ -72,6 +76,7 @@ void Decoder::decode(std::string_view code, Place place, long number, bool tooLo
   } else {
     anyInvalid_ = true;
     report(code, place, number, tooLong, check);
+    if (suggest_ && !tooLong) suggest(code, place, number);
   }
 }
 
@@ -103,6 +108,22 @@ void Decoder::report(std::string_view code, Place place, long number, bool tooLo
                    (place == Place::Line ? t::line : t::argument).in(e),
                    tooLong ? t::lineTooLong.in(e) : reason.view(), t::quoteStart.in(e), shown.view(),
                    texts::quoteEnd.in(e)});
+}
+
+// Only on standard error: a code near a rejected one is a guess, which the fields on standard output
+// must never be taken from.
+void Decoder::suggest(std::string_view code, Place place, long number) {
+  namespace t = decode_texts;
+  const Suggestions found = suggestCodes(code, rule_);
+  const Encoding e = messages_.encoding();
+  const Decimal where(number);
+  const std::string_view at = (place == Place::Line ? t::line : t::argument).in(e);
+  for (int i = 0; i < found.count; ++i) {
+    const SuggestionWords words(found.shown[i], e);
+    messages_.write({where.view(), at, t::maybe.in(e), words.code(), t::changeStart.in(e), words.change(),
+                     t::changeEnd.in(e)});
+  }
+  if (found.more > 0) messages_.write({where.view(), at, t::moreHead.in(e), Decimal(found.more).view(), t::moreTail.in(e)});
 }
 
 int Decoder::finish() { return messages_.finish(anyInvalid_ ? 1 : 0); }
