@@ -12,18 +12,21 @@
 namespace {
 
 constexpr std::string_view USAGE =
-    "Usage: mailcode-decode [--any] [--encoding=auto|utf-8|cp932] [CODE...]\n"
+    "Usage: mailcode-decode [--any] [--no-suggest] [--encoding=auto|utf-8|cp932] [CODE...]\n"
     "Reads mail codes and prints the fields of each valid one on a line:\n"
     "  purpose=2 dungeon=12 floor=7 rescueText=255 mailId=65535 client=150 target=150 searchItem=48\n"
     "  rewardType=9 rewardItem=20\n"
     "Each CODE argument is one code; with none, standard input holds one code a line (blank lines are\n"
-    "skipped). A code may be UTF-8 or code page 932, with or without spaces, and the ASCII form of a\n"
-    "code character stands for it. A code that is damaged or that no encoder writes is reported on\n"
-    "standard error with its line or argument number; the other codes are still read.\n"
+    "skipped). A code may be UTF-8 or code page 932, with or without spaces, and the ASCII and\n"
+    "half-width forms of a code character stand for it. A code that is damaged or that no encoder\n"
+    "writes is reported on standard error with its line or argument number, followed by a line for\n"
+    "each valid code one usual slip of copying away from it; such a guess never gets its fields\n"
+    "printed. The other codes are still read.\n"
     "\n"
     "Options:\n"
     "  --any                        accept every code whose checksum and fixed fields are right, also\n"
     "                               one whose fields no encoder writes\n"
+    "  --no-suggest                 do not look for the codes near a rejected one\n"
     "  --encoding=auto|utf-8|cp932  encoding of the messages on standard error; auto (the default)\n"
     "                               gives a terminal UTF-8 (code page 932 in a Shift_JIS locale) and\n"
     "                               pipes and files code page 932\n"
@@ -45,12 +48,14 @@ int main(int argc, char** argv) {
 
   ProgramOptions parsed;
   const int status =
-      parseCommandLine({"mailcode-decode", USAGE, /*takesOperands=*/true, /*takesAny=*/true}, argc, argv, parsed, output, errors);
+      parseCommandLine({"mailcode-decode", USAGE, /*takesOperands=*/true, /*takesAny=*/true, /*takesNoSuggest=*/true},
+                       argc, argv, parsed, output, errors);
   if (status >= 0) return status;
 
   DecodeOptions options;
   options.errorEncoding = encodingFor(2, parsed.encoding);
   options.rule = parsed.any ? CodeRule::Any : CodeRule::Written;
+  options.suggest = !parsed.noSuggest;
   std::vector<const char*> codes;
   for (const std::string& code : parsed.operands) codes.push_back(code.c_str());
   return runDecode(codes, input, output, errors, options);
