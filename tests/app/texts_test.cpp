@@ -9,6 +9,7 @@
 #include "encode_texts.h"
 #include "fields.h"
 #include "iconv_helper.h"
+#include "slips.h"
 
 namespace {
 
@@ -28,7 +29,9 @@ TEST(Texts, CompileTimeCodePage932MatchesIconv) {
     all.push_back(t);
   namespace d = decode_texts;
   for (const Text& t : {d::wrongLengthHead, d::wrongLengthTail, d::notACodeCharacter, d::checksumMismatch, d::notEncoded,
-                        d::notWrittenHead, d::notWrittenTail})
+                        d::notWrittenHead, d::notWrittenTail, d::maybe, d::changeStart, d::changeEnd, d::replaceAt,
+                        d::replaceArrow, d::changeJoin, d::swapAt, d::swapTail, d::insertAt, d::insertTail,
+                        d::deleteAt, d::deleteTail, d::moreHead, d::moreTail})
     all.push_back(t);
   namespace e = encode_texts;
   for (const Text& t : {e::rangeHead, e::rangeTail, e::unknownName, e::repeatedName, e::notNameValue}) all.push_back(t);
@@ -36,6 +39,11 @@ TEST(Texts, CompileTimeCodePage932MatchesIconv) {
   all.push_back(labelOf(field::unset57));
 
   for (const Text& t : all) EXPECT_EQ(std::string(t.cp932), toCp932(t.utf8)) << t.utf8;
+}
+
+// The characters outside the alphabet that a suggestion may name as what was typed.
+TEST(Texts, NonCodeFormsMatchIconv) {
+  EXPECT_EQ(std::string(NonCodeFormsCp932.data(), NonCodeFormsCp932.size()), toCp932(NonCodeForms));
 }
 
 TEST(Texts, WaveDashOfTheMenuIsBytes8160) {
