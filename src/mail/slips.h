@@ -90,14 +90,24 @@ constexpr char32_t decode(std::string_view s, std::size_t k) {
 }
 constexpr std::size_t length(std::string_view s) { return s.size() / UTF8_BYTES; }
 
+// The code points of a table's characters, decoded once: the checks below look them up many times.
+template <std::size_t N>
+constexpr std::array<char32_t, N> codePoints(std::string_view s) {
+  std::array<char32_t, N> points{};
+  for (std::size_t k = 0; k < N; ++k) points[k] = decode(s, k);
+  return points;
+}
+inline constexpr auto AlphabetPoints = codePoints<128>(CodeAlphabetUtf8);
+inline constexpr auto FormPoints = codePoints<length(NonCodeForms)>(NonCodeForms);
+
 constexpr int codeValueOf(char32_t c) {
   for (int v = 0; v < 128; ++v)
-    if (decode(CodeAlphabetUtf8, static_cast<std::size_t>(v)) == c) return v;
+    if (AlphabetPoints[static_cast<std::size_t>(v)] == c) return v;
   return -1;
 }
 constexpr int formOf(char32_t c) {
-  for (std::size_t k = 0; k < length(NonCodeForms); ++k)
-    if (decode(NonCodeForms, k) == c) return static_cast<int>(k);
+  for (std::size_t k = 0; k < FormPoints.size(); ++k)
+    if (FormPoints[k] == c) return static_cast<int>(k);
   return -1;
 }
 
