@@ -15,9 +15,13 @@
 #include "code_reader.h"
 #include "code_reason.h"
 #include "code_text.h"
+#include "decimal.h"
+#include "decode_texts.h"
 #include "fields.h"
 #include "mail_record.h"
 #include "questions.h"
+#include "suggestion_words.h"
+#include "suggestions.h"
 #include "texts.h"
 
 namespace {
@@ -33,7 +37,8 @@ constexpr bool sameOrder() {
 }
 static_assert(sameOrder());
 
-std::array<char, 512> returned;
+// Room for the longest string returned: five suggestions of about 120 bytes each and the count of more.
+std::array<char, 1024> returned;
 
 const char* give(std::string_view s) {
   const std::size_t n = std::min(s.size(), returned.size() - 1);
@@ -54,6 +59,7 @@ bool validField(int i) { return i >= 0 && i < FIELD_COUNT; }
 // The last code that mailcode_read was given.
 MailRecord readRecord;
 CodeCheck readCheck{CodeError::WrongLength, 0};
+Suggestions readSuggestions;
 
 }  // namespace
 
@@ -99,8 +105,10 @@ EMSCRIPTEN_KEEPALIVE const char* mailcode_encode(int purpose, int dungeon, int f
 // ignored, the ASCII forms standing for their characters, only codes that an encoder writes): 1 when it
 // is valid, else 0.
 EMSCRIPTEN_KEEPALIVE int mailcode_read(const char* text, int size) {
+  const std::string_view code(text, static_cast<std::size_t>(std::max(size, 0)));
   readRecord = MailRecord();
-  readCheck = readCode({text, static_cast<std::size_t>(std::max(size, 0))}, readRecord);
+  readCheck = readCode(code, readRecord);
+  readSuggestions = readCheck.ok() ? Suggestions() : suggestCodes(code);
   return readCheck.ok();
 }
 
@@ -112,6 +120,36 @@ EMSCRIPTEN_KEEPALIVE int mailcode_read_field(int i) {
 // Why the last code read was rejected, in mailcode-decode's words; empty when it was valid.
 EMSCRIPTEN_KEEPALIVE const char* mailcode_read_reason() {
   return give(readCheck.ok() ? std::string_view() : CodeReason(readCheck, Encoding::Utf8).view());
+}
+
+// The valid codes near the last code read, when it was rejected, likeliest first, as mailcode-decode
+// words them: one a line, the code in its printed form, a tab and what was changed, e.g.
+//   ０んけ０ケ　０た「＋きＬん　え０セんマ<TAB>3文字目 ケ→け
+// and, when more were found than are given, a last line of a tab and "ほかに 4 件". Empty when the code
+// was valid or nothing is near it. The change may quote a character of the input that is no code
+// character, shown safely (a control character as \xHH).
+EMSCRIPTEN_KEEPALIVE const char* mailcode_read_suggestions() {
+  std::array<char, returned.size()> lines;
+  std::size_t n = 0;
+  const auto add = [&](std::string_view s) {
+    const std::size_t k = std::min(s.size(), lines.size() - n);
+    std::memcpy(lines.data() + n, s.data(), k);
+    n += k;
+  };
+  for (int i = 0; i < readSuggestions.count; ++i) {
+    const SuggestionWords words(readSuggestions.shown[i], Encoding::Utf8);
+    add(words.code());
+    add("\t");
+    add(words.change());
+    add("\n");
+  }
+  if (readSuggestions.more > 0) {
+    add("\t");
+    add(decode_texts::moreHead.utf8);
+    add(Decimal(readSuggestions.more).view());
+    add(decode_texts::moreTail.utf8);
+  }
+  return give({lines.data(), n});
 }
 
 }  // extern "C"
