@@ -16,7 +16,6 @@
 #include "code_reason.h"
 #include "code_text.h"
 #include "decimal.h"
-#include "decode_texts.h"
 #include "fields.h"
 #include "mail_record.h"
 #include "questions.h"
@@ -145,9 +144,9 @@ EMSCRIPTEN_KEEPALIVE const char* mailcode_read_suggestions() {
   }
   if (readSuggestions.more > 0) {
     add("\t");
-    add(decode_texts::moreHead.utf8);
+    add(suggestion_texts::moreHead.utf8);
     add(Decimal(readSuggestions.more).view());
-    add(decode_texts::moreTail.utf8);
+    add(suggestion_texts::moreTail.utf8);
   }
   return give({lines.data(), n});
 }

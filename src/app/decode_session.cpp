@@ -113,11 +113,11 @@ void Decoder::report(std::string_view code, Place place, long number, bool tooLo
 // Only on standard error: a code near a rejected one is a guess, which the fields on standard output
 // must never be taken from.
 void Decoder::suggest(std::string_view code, Place place, long number) {
-  namespace t = decode_texts;
+  namespace t = suggestion_texts;
   const Suggestions found = suggestCodes(code, rule_);
   const Encoding e = messages_.encoding();
   const Decimal where(number);
-  const std::string_view at = (place == Place::Line ? t::line : t::argument).in(e);
+  const std::string_view at = (place == Place::Line ? decode_texts::line : decode_texts::argument).in(e);
   for (int i = 0; i < found.count; ++i) {
     const SuggestionWords words(found.shown[i], e);
     messages_.write({where.view(), at, t::maybe.in(e), words.code(), t::changeStart.in(e), words.change(),

@@ -27,24 +27,4 @@ inline constexpr Text notWrittenTail = text<")">;
 // Between the reason and the input, shown safely; texts::quoteEnd closes it.
 using texts::quoteStart;
 
-// After a rejected code, a line for each valid code one slip away, likeliest first:
-//   "<n>行目: もしかして <the code> (<what was changed>)"
-// the change being "7文字目 け→ケ", two of those joined by "、", "7文字目と8文字目を入れ替え",
-// "7文字目に ケ を挿入" (one left out) or "18文字目の ケ を削除" (one too many); then, when more were found
-// than are shown, "<n>行目: ほかに <count> 件".
-inline constexpr Text maybe = text<"もしかして ">;
-inline constexpr Text changeStart = text<" (">;
-inline constexpr Text changeEnd = text<")\n">;
-inline constexpr Text replaceAt = text<"文字目 ">;
-inline constexpr Text replaceArrow = text<"→">;
-inline constexpr Text changeJoin = text<"、">;
-inline constexpr Text swapAt = text<"文字目と">;
-inline constexpr Text swapTail = text<"文字目を入れ替え">;
-inline constexpr Text insertAt = text<"文字目に ">;
-inline constexpr Text insertTail = text<" を挿入">;
-inline constexpr Text deleteAt = text<"文字目の ">;
-inline constexpr Text deleteTail = text<" を削除">;
-inline constexpr Text moreHead = text<"ほかに ">;
-inline constexpr Text moreTail = text<" 件\n">;
-
 }  // namespace decode_texts

@@ -4,12 +4,11 @@
 #include <cstring>    // memcpy
 
 #include "decimal.h"
-#include "decode_texts.h"
 #include "safe_text.h"
 
 SuggestionWords::SuggestionWords(const Suggestion& s, Encoding e)
     : encoding_(e), cp932_(codeTextOf(s.code)), code_(codeIn(e, cp932_, utf8_)) {
-  namespace t = decode_texts;
+  namespace t = suggestion_texts;
   for (int k = 0; k < s.changeCount; ++k) {
     const Change& c = s.changes[k];
     if (k > 0) add(t::changeJoin.in(e));

@@ -10,6 +10,7 @@
 #include "fields.h"
 #include "iconv_helper.h"
 #include "slips.h"
+#include "suggestion_words.h"
 
 namespace {
 
@@ -29,9 +30,11 @@ TEST(Texts, CompileTimeCodePage932MatchesIconv) {
     all.push_back(t);
   namespace d = decode_texts;
   for (const Text& t : {d::wrongLengthHead, d::wrongLengthTail, d::notACodeCharacter, d::checksumMismatch, d::notEncoded,
-                        d::notWrittenHead, d::notWrittenTail, d::maybe, d::changeStart, d::changeEnd, d::replaceAt,
-                        d::replaceArrow, d::changeJoin, d::swapAt, d::swapTail, d::insertAt, d::insertTail,
-                        d::deleteAt, d::deleteTail, d::moreHead, d::moreTail})
+                        d::notWrittenHead, d::notWrittenTail})
+    all.push_back(t);
+  namespace s = suggestion_texts;
+  for (const Text& t : {s::maybe, s::changeStart, s::changeEnd, s::replaceAt, s::replaceArrow, s::changeJoin, s::swapAt,
+                        s::swapTail, s::insertAt, s::insertTail, s::deleteAt, s::deleteTail, s::moreHead, s::moreTail})
     all.push_back(t);
   namespace e = encode_texts;
   for (const Text& t : {e::rangeHead, e::rangeTail, e::unknownName, e::repeatedName, e::notNameValue}) all.push_back(t);
