@@ -1,22 +1,26 @@
 // Per-call costs of the two hot paths of a batch run, encode() and NumberReader::next(), where each
 // benchmark iteration is one call; and the whole dialogue over memory, reported per mail, which shows the
-// compute of a batch run without the kernel's cost of moving the bytes.
+// compute of a batch run without the kernel's cost of moving the bytes. Then the search for nearby codes
+// that mailcode-decode runs on every rejected code, per code, against a strict read timed in the same run.
 
 #include <benchmark/benchmark.h>
 
 #include <algorithm>  // min
 #include <array>
+#include <chrono>
 #include <cstdint>
 #include <cstring>
 #include <random>
 #include <string>
 #include <string_view>
 
+#include "code_reader.h"
 #include "dialogue.h"
 #include "streams.h"
 #include "memory_source.h"
 #include "mail_record.h"
 #include "number_reader.h"
+#include "suggestions.h"
 
 namespace {
 
@@ -191,6 +195,69 @@ void BM_Dialogue(benchmark::State& state) {
   state.counters["out_bytes_per_mail"] = static_cast<double>(written) / MAILS;
 }
 BENCHMARK(BM_Dialogue)->Unit(benchmark::kMillisecond);
+
+using Clock = std::chrono::steady_clock;
+
+constexpr const char* README_CODE = "０んけ０ケ　０た「＋きＬん　え０セんマ";
+
+// Nanoseconds for one strict read of a valid code, timed right before each search benchmark, so that its
+// `reads` counter says how many strict reads one search costs on this machine at this moment.
+double readNanoseconds() {
+  constexpr int READS = 200000;
+  MailRecord record;
+  const Clock::time_point start = Clock::now();
+  for (int i = 0; i < READS; ++i) benchmark::DoNotOptimize(readCode(README_CODE, record));
+  return std::chrono::duration<double, std::nano>(Clock::now() - start).count() / READS;
+}
+
+// One iteration searches the codes near one rejected text; `found` is how many it finds.
+void BM_Suggest(benchmark::State& state, const char* text) {
+  const double read = readNanoseconds();
+  int found = 0;
+  const Clock::time_point start = Clock::now();
+  for (auto _ : state) {
+    const Suggestions s = suggestCodes(text);
+    found = s.count + s.more;
+    benchmark::DoNotOptimize(found);
+  }
+  const double ns = std::chrono::duration<double, std::nano>(Clock::now() - start).count() /
+                    static_cast<double>(state.iterations());
+  state.counters["ns_per_code"] = ns;
+  state.counters["read_ns"] = read;
+  state.counters["reads"] = ns / read;
+  state.counters["found"] = found;
+}
+// The README's code after each kind of slip; the worst cases are those that run every kind of their
+// length and find nothing, and those whose candidates pass the checksum and need the full check.
+BENCHMARK_CAPTURE(BM_Suggest, other_script, "０んケ０ケ　０た「＋きＬん　え０セんマ");
+BENCHMARK_CAPTURE(BM_Suggest, unknown_character, "０んけ０ケ　０た「＋きＬん　え０セんx");
+BENCHMARK_CAPTURE(BM_Suggest, sixteen_characters, "０んけ０ケ　０た「＋きＬん　え０セん");
+BENCHMARK_CAPTURE(BM_Suggest, eighteen_characters, "０んけ０ケ　０た「＋きＬん　え０セんマＡ");
+BENCHMARK_CAPTURE(BM_Suggest, none_found, "０カけ０ケ　０た「＋きＬん　えモセんマ");
+BENCHMARK_CAPTURE(BM_Suggest, eight_found, "０んけ４ケ　０た「＋きＬん　え０セんマ");
+
+// For scale: what a blind search pays for the one kind "any one character wrong" alone, trying each of
+// the 17 x 127 replacements with the full check instead of the one value per position that the
+// checksum allows.
+void BM_BlindAnyOneWrong(benchmark::State& state) {
+  CodeValues text{};
+  parseCode("０カけ０ケ　０た「＋きＬん　えモセんマ", text);
+  int found = 0;
+  for (auto _ : state) {
+    found = 0;
+    for (int j = 0; j < CODE_GROUPS; ++j)
+      for (int v = 0; v < 128; ++v) {
+        if (v == text[j]) continue;
+        CodeValues code = text;
+        code[j] = static_cast<std::uint8_t>(v);
+        MailRecord record;
+        found += readCodeValues(code, record).ok() && checkWritten(record).ok();
+      }
+    benchmark::DoNotOptimize(found);
+  }
+  state.counters["found"] = found;
+}
+BENCHMARK(BM_BlindAnyOneWrong);
 
 }  // namespace
 

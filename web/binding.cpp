@@ -19,18 +19,22 @@
 #include "code_reader.h"
 #include "code_reason.h"
 #include "code_text.h"
+#include "decimal.h"
 #include "line_reader.h"
 #include "mail_record.h"
 #include "number_reader.h"
 #include "questions.h"
 #include "streams.h"
+#include "suggestion_words.h"
+#include "suggestions.h"
 #include "texts.h"
 
 namespace {
 
 constexpr int FIELD_COUNT = static_cast<int>(QUESTION_COUNT);
 
-std::array<char, 512> returned;
+// Room for the longest string returned: five suggestions of about 120 bytes each and the count of more.
+std::array<char, 1024> returned;
 
 const char* give(std::string_view s) {
   const std::size_t n = std::min(s.size(), returned.size() - 1);
@@ -122,6 +126,7 @@ constexpr Reason reasonOf(CodeError e) {
 MailRecord readRecord;
 CodeCheck readCheck{CodeError::WrongLength, 0};
 Reason readReason = Reason::Blank;
+Suggestions readSuggestions;
 
 }  // namespace
 
@@ -189,12 +194,14 @@ EMSCRIPTEN_KEEPALIVE int mailcode_answer(int i, int size) {
 EMSCRIPTEN_KEEPALIVE int mailcode_read(int size) {
   readRecord = MailRecord();
   std::string_view text;
+  readSuggestions = Suggestions();
   if (!given(size, text)) {
     readCheck = CodeCheck{};
     readReason = Reason::TooLong;
     return 0;
   }
   readCheck = readCode(text, readRecord);
+  if (!readCheck.ok()) readSuggestions = suggestCodes(text);
   // The decoder passes over a line of nothing but white space.
   readReason = readCheck == CodeCheck{CodeError::WrongLength, 0} ? Reason::Blank : reasonOf(readCheck.error);
   return readCheck.ok();
@@ -245,6 +252,36 @@ EMSCRIPTEN_KEEPALIVE const char* mailcode_reason_names() {
     n += r.name.size();
   }
   return give({names.data(), n});
+}
+
+// The valid codes near the last code read, when it was rejected, likeliest first, as mailcode-decode
+// words them: one a line, the code in its printed form, a tab and what was changed, e.g.
+//   ０んけ０ケ　０た「＋きＬん　え０セんマ<TAB>3文字目 ケ→け
+// and, when more were found than are given, a last line of a tab and "ほかに 4 件". Empty when the code
+// was valid or nothing is near it. The change may quote a character of the input that is no code
+// character, shown safely (a control character as \xHH).
+EMSCRIPTEN_KEEPALIVE const char* mailcode_read_suggestions() {
+  std::array<char, returned.size()> lines;
+  std::size_t n = 0;
+  const auto add = [&](std::string_view s) {
+    const std::size_t k = std::min(s.size(), lines.size() - n);
+    std::memcpy(lines.data() + n, s.data(), k);
+    n += k;
+  };
+  for (int i = 0; i < readSuggestions.count; ++i) {
+    const SuggestionWords words(readSuggestions.shown[i], Encoding::Utf8);
+    add(words.code());
+    add("\t");
+    add(words.change());
+    add("\n");
+  }
+  if (readSuggestions.more > 0) {
+    add("\t");
+    add(suggestion_texts::moreHead.utf8);
+    add(Decimal(readSuggestions.more).view());
+    add(suggestion_texts::moreTail.utf8);
+  }
+  return give({lines.data(), n});
 }
 
 }  // extern "C"

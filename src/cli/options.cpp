@@ -65,6 +65,8 @@ int parseOptions(const ProgramSpec& program, std::span<const std::string> argume
       version = true;
     } else if (a == "--any" && program.takesAny) {
       options.any = true;
+    } else if (a == "--no-suggest" && program.takesNoSuggest) {
+      options.noSuggest = true;
     } else if (a == "--encoding" || a.starts_with("--encoding=")) {
       std::string_view value;
       if (a.size() > 10) {

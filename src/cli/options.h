@@ -17,12 +17,14 @@ struct ProgramSpec {
   std::string_view name;   // as in its messages: "mailcode"
   std::string (*usage)();  // the --help text: plain ASCII, lines of at most 80 columns, ending in a line feed
   bool takesOperands = false;
-  bool takesAny = false;  // mailcode-decode's --any
+  bool takesAny = false;        // mailcode-decode's --any
+  bool takesNoSuggest = false;  // mailcode-decode's --no-suggest
 };
 
 struct ProgramOptions {
   EncodingChoice encoding = EncodingChoice::Auto;
   bool any = false;
+  bool noSuggest = false;
   std::vector<std::string> operands;
 };
 

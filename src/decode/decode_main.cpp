@@ -12,6 +12,7 @@ int decode(const ProgramRun& run) {
   DecodeOptions options;
   options.errorEncoding = run.errorEncoding;
   options.rule = run.options.any ? CodeRule::Any : CodeRule::Written;
+  options.suggest = !run.options.noSuggest;
   std::vector<const char*> codes;
   for (const std::string& code : run.options.operands) codes.push_back(code.c_str());
   return runDecode(codes, run.input, run.output, run.errors, options);

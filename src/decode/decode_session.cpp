@@ -17,6 +17,8 @@
 #include "mail_record.h"
 #include "messages.h"
 #include "safe_text.h"
+#include "suggestion_words.h"
+#include "suggestions.h"
 
 namespace {
 
@@ -44,7 +46,7 @@ class Decoder {
  public:
   Decoder(OutputSink& output, OutputSink& errors, const DecodeOptions& options, std::span<char> outputBuffer)
       : out_(output, outputBuffer), messages_(out_, errors, options.errorEncoding, "mailcode-decode"),
-        rule_(options.rule) {}
+        rule_(options.rule), suggest_(options.suggest) {}
 
   // Decodes one code; `tooLong` says that `code` holds only the start of a longer line.
   void decode(std::string_view code, Place place, long number, bool tooLong);
@@ -57,10 +59,12 @@ class Decoder {
  private:
   void writeFields(const MailRecord& record);
   void report(std::string_view code, Place place, long number, bool tooLong, const CodeCheck& check);
+  void suggest(std::string_view code, Place place, long number);
 
   BufferedWriter out_;
   Messages messages_;
   CodeRule rule_;
+  bool suggest_;
   bool anyInvalid_ = false;
 };
 
@@ -74,6 +78,7 @@ void Decoder::decode(std::string_view code, Place place, long number, bool tooLo
   } else {
     anyInvalid_ = true;
     report(code, place, number, tooLong, check);
+    if (suggest_ && !tooLong) suggest(code, place, number);
   }
 }
 
@@ -105,6 +110,22 @@ void Decoder::report(std::string_view code, Place place, long number, bool tooLo
                    (place == Place::Line ? t::line : t::argument).in(e),
                    tooLong ? t::lineTooLong.in(e) : reason.view(), t::quoteStart.in(e), shown.view(),
                    texts::quoteEnd.in(e)});
+}
+
+// Only on standard error: a code near a rejected one is a guess, which the fields on standard output
+// must never be taken from.
+void Decoder::suggest(std::string_view code, Place place, long number) {
+  namespace t = suggestion_texts;
+  const Suggestions found = suggestCodes(code, rule_);
+  const Encoding e = messages_.encoding();
+  const Decimal where(number);
+  const std::string_view at = (place == Place::Line ? decode_texts::line : decode_texts::argument).in(e);
+  for (int i = 0; i < found.count; ++i) {
+    const SuggestionWords words(found.shown[i], e);
+    messages_.write({where.view(), at, t::maybe.in(e), words.code(), t::changeStart.in(e), words.change(),
+                     t::changeEnd.in(e)});
+  }
+  if (found.more > 0) messages_.write({where.view(), at, t::moreHead.in(e), Decimal(found.more).view(), t::moreTail.in(e)});
 }
 
 int Decoder::finish() { return messages_.finish(anyInvalid_ ? 1 : 0); }
@@ -143,20 +164,24 @@ namespace {
 std::string decodeUsage() {
   std::vector<std::string> names;
   for (const Question& q : Questions) names.emplace_back(q.name);
-  return "Usage: mailcode-decode [--any] [--encoding=auto|utf-8|cp932] [--] [CODE...]\n"
+  return "Usage: mailcode-decode [--any] [--no-suggest] [--encoding=auto|utf-8|cp932]\n"
+         "                       [--] [CODE...]\n"
          "Reads mail codes and prints the fields of each valid one on a line, as\n"
          "NAME=VALUE words in this order:\n" +
          wrappedList(names, "  ") +
          "Each CODE argument is one code; with none, standard input holds one code a\n"
          "line (blank lines are skipped). A code may be UTF-8 or code page 932, with or\n"
-         "without spaces, and the ASCII form of a code character stands for it. A code\n"
-         "that is damaged or that no encoder writes is reported on standard error with\n"
-         "its line or argument number; the other codes are still read.\n"
+         "without spaces, and the ASCII and half-width forms of a code character stand\n"
+         "for it. A code that is damaged or that no encoder writes is reported on\n"
+         "standard error with its line or argument number, followed by a line for each\n"
+         "valid code one usual slip of copying away from it; such a guess never gets its\n"
+         "fields printed. The other codes are still read.\n"
          "\n"
          "Options:\n"
          "  --any                        accept every code whose checksum and fixed\n"
          "                               fields are right, also one whose fields no\n"
          "                               encoder writes\n"
+         "  --no-suggest                 do not look for the codes near a rejected one\n"
          "  --encoding=auto|utf-8|cp932  encoding of the messages on standard error; auto\n"
          "                               (the default) gives a terminal UTF-8 (code\n"
          "                               page 932 in a Shift_JIS locale), pipes and\n"
@@ -173,4 +198,5 @@ std::string decodeUsage() {
 
 }  // namespace
 
-const ProgramSpec DecodeProgram{"mailcode-decode", decodeUsage, /*takesOperands=*/true, /*takesAny=*/true};
+const ProgramSpec DecodeProgram{"mailcode-decode", decodeUsage, /*takesOperands=*/true, /*takesAny=*/true,
+                                /*takesNoSuggest=*/true};

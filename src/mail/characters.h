@@ -1,6 +1,8 @@
-// The character rules that reading text shares: white space, UTF-8 and the byte ranges of code page 932.
+// The character rules that reading text shares: white space, UTF-8, the byte ranges of code page 932 and
+// the narrow forms that stand for wide characters.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <string_view>
 
@@ -64,5 +66,46 @@ constexpr bool decodeUtf8(std::string_view text, std::size_t i, char32_t& c, std
 // The first byte of a code page 932 double-byte character, and the bytes that may follow it.
 constexpr bool isCp932Lead(unsigned char b) { return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC); }
 constexpr bool isCp932Trail(unsigned char b) { return b >= 0x40 && b <= 0xFC && b != 0x7F; }
+
+// Code page 932 single bytes A1 to DF are the half-width katakana and signs U+FF61 to U+FF9F, in order.
+inline constexpr unsigned char HALF_WIDTH_FIRST_BYTE = 0xA1;
+inline constexpr char32_t HALF_WIDTH_FIRST = 0xFF61;
+inline constexpr std::size_t HALF_WIDTH_COUNT = 0xDF - 0xA1 + 1;
+
+// The wide character of each half-width one from U+FF61, as Unicode's compatibility mapping gives it,
+// but for the two sound marks, which map to the spacing marks U+309B and U+309C rather than the
+// combining ones: a code text holds no combined kana, so each mark stays a character of its own.
+inline constexpr std::string_view HalfWidthWideUtf8 =
+    "。「」、・ヲァィゥェォャュョッ"  // FF61
+    "ーアイウエオカキクケコサシスセソ"  // FF70
+    "タチツテトナニヌネノハヒフヘホマ"  // FF80
+    "ミムメモヤユヨラリルレロワン゛゜"; // FF90
+
+namespace characters_detail {
+constexpr std::array<char32_t, HALF_WIDTH_COUNT> halfWidthWide() {
+  std::array<char32_t, HALF_WIDTH_COUNT> wide{};
+  std::size_t i = 0;
+  for (char32_t& c : wide) {
+    std::size_t length = 0;
+    decodeUtf8(HalfWidthWideUtf8, i, c, length);
+    i += length;
+  }
+  return wide;
+}
+inline constexpr auto HalfWidthWide = halfWidthWide();
+static_assert(HalfWidthWideUtf8.size() == 3 * HALF_WIDTH_COUNT, "63 three-byte characters");
+}  // namespace characters_detail
+
+// ASCII 21..7E and the full-width forms FF01..FF5E lie at this fixed distance.
+inline constexpr char32_t FULL_WIDTH_OFFSET = 0xFF01 - 0x21;
+
+// The wide form of `c`: an ASCII sign, digit or letter becomes its full-width form, a half-width katakana
+// or sign its wide one; every other character is its own wide form.
+constexpr char32_t fullWidthOf(char32_t c) {
+  if (c >= 0x21 && c <= 0x7E) return c + FULL_WIDTH_OFFSET;
+  if (c >= HALF_WIDTH_FIRST && c < HALF_WIDTH_FIRST + HALF_WIDTH_COUNT)
+    return characters_detail::HalfWidthWide[c - HALF_WIDTH_FIRST];
+  return c;
+}
 
 }  // namespace characters

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstring>  // memcpy
 
 namespace {
 
@@ -22,9 +23,6 @@ constexpr std::array<CodePointValue, 128> byCodePoint() {
   return table;
 }
 constexpr auto ByCodePoint = byCodePoint();
-
-// ASCII 21..7E and the full-width forms FF01..FF5E lie at this fixed distance.
-constexpr char32_t FULL_WIDTH_OFFSET = U'！' - U'!';
 
 using characters::decodeUtf8;
 
@@ -54,9 +52,13 @@ int nextCp932(std::string_view text, std::size_t i, std::size_t& length) {
     length = 1;
     return classify(lead);
   }
+  if (lead >= characters::HALF_WIDTH_FIRST_BYTE && lead < characters::HALF_WIDTH_FIRST_BYTE + characters::HALF_WIDTH_COUNT) {
+    length = 1;
+    return classify(characters::HALF_WIDTH_FIRST + (lead - characters::HALF_WIDTH_FIRST_BYTE));
+  }
   if (!characters::isCp932Lead(lead) || i + 1 >= text.size() ||
       !characters::isCp932Trail(static_cast<unsigned char>(text[i + 1]))) {
-    length = 1;  // a half-width katakana, an unused byte, or a broken double byte
+    length = 1;  // an unused byte, or a broken double byte
     return BAD;
   }
   length = 2;
@@ -65,10 +67,59 @@ int nextCp932(std::string_view text, std::size_t i, std::size_t& length) {
   return v < 0 ? BAD : v;
 }
 
+int next(std::string_view text, std::size_t i, bool utf8, std::size_t& length) {
+  return utf8 ? nextUtf8(text, i, length) : nextCp932(text, i, length);
+}
+
+// What reading `text` one way found: how many characters, how many of them are no code character and
+// where the first of those stands (1-based, 0 for none). `values` gets the first 17 code characters
+// before the first bad one.
+struct Reading {
+  int count = 0;
+  int bad = 0;
+  int firstBad = 0;
+};
+
+Reading readAll(std::string_view text, bool utf8, CodeValues& values) {
+  Reading r;
+  for (std::size_t i = 0; i < text.size();) {
+    std::size_t length = 0;
+    const int v = next(text, i, utf8, length);
+    i += length;
+    if (v == SPACE) continue;
+    ++r.count;
+    if (v == BAD) {
+      if (r.bad++ == 0) r.firstBad = r.count;
+    } else if (r.bad == 0 && r.count <= CODE_GROUPS) {
+      values[r.count - 1] = static_cast<std::uint8_t>(v);
+    }
+  }
+  return r;
+}
+
+// Which way to read a text that is valid UTF-8: as UTF-8, unless code page 932 finds fewer characters
+// that are no code character in it. Half-width katakana (single bytes A1 to DF in code page 932) make
+// that possible: C2 to DF before 80 to BF is also a UTF-8 character, from U+0080 to U+07FF, and none of
+// those is a code character. `utf8` is the UTF-8 reading, already made.
+bool cp932ReadsBetter(std::string_view text, const Reading& utf8, CodeValues& values) {
+  if (utf8.bad == 0) return false;
+  CodeValues other{};
+  const Reading cp932 = readAll(text, false, other);
+  if (cp932.bad >= utf8.bad) return false;
+  values = other;
+  return true;
+}
+
+CodeCheck checkOf(const Reading& r) {
+  if (r.bad > 0) return {CodeError::NotACodeCharacter, r.firstBad};
+  if (r.count != CODE_GROUPS) return {CodeError::WrongLength, r.count};
+  return {};
+}
+
 }  // namespace
 
 int codeValueOfCodePoint(char32_t c) {
-  if (c >= U'!' && c <= U'~') c += FULL_WIDTH_OFFSET;
+  c = characters::fullWidthOf(c);
   const auto it = std::lower_bound(ByCodePoint.begin(), ByCodePoint.end(), c,
                                    [](const CodePointValue& e, char32_t key) { return e.codePoint < key; });
   return it != ByCodePoint.end() && it->codePoint == c ? it->value : -1;
@@ -85,20 +136,48 @@ bool isUtf8(std::string_view text) {
 }
 
 CodeCheck parseCode(std::string_view text, CodeValues& values) {
-  const bool utf8 = isUtf8(text);
+  if (!isUtf8(text)) return checkOf(readAll(text, false, values));
+  const Reading utf8 = readAll(text, true, values);
+  if (!cp932ReadsBetter(text, utf8, values)) return checkOf(utf8);
+  CodeValues unused{};
+  return checkOf(readAll(text, false, unused));
+}
+
+bool readsAsUtf8(std::string_view text) {
+  if (!isUtf8(text)) return false;
+  CodeValues values{};
+  return !cp932ReadsBetter(text, readAll(text, true, values), values);
+}
+
+int readCharacters(std::string_view text, bool utf8, std::span<TextCharacter> out) {
   int count = 0;
   for (std::size_t i = 0; i < text.size();) {
     std::size_t length = 0;
-    const int v = utf8 ? nextUtf8(text, i, length) : nextCp932(text, i, length);
+    const int v = next(text, i, utf8, length);
+    if (v != SPACE) {
+      if (static_cast<std::size_t>(count) < out.size())
+        out[static_cast<std::size_t>(count)] = {static_cast<std::int16_t>(v), static_cast<std::uint32_t>(i),
+                                                static_cast<std::uint8_t>(length)};
+      ++count;
+    }
     i += length;
-    if (v == SPACE) continue;
-    ++count;
-    if (v == BAD) return {CodeError::NotACodeCharacter, count};
-    // Past the 17th character only the count matters, for the message.
-    if (count <= CODE_GROUPS) values[count - 1] = static_cast<std::uint8_t>(v);
   }
-  if (count != CODE_GROUPS) return {CodeError::WrongLength, count};
-  return {};
+  return count;
+}
+
+CodeText codeTextOf(const CodeValues& values) {
+  CodeText text{};
+  char* p = text.data();
+  for (int j = 0; j < CODE_GROUPS; ++j) {
+    if (j == 5 || j == 12) {
+      std::memcpy(p, CodeSeparator.data(), 2);
+      p += 2;
+    }
+    std::memcpy(p, &CodeAlphabet[2 * (values[j] & 0x7F)], 2);
+    p += 2;
+  }
+  *p = '\0';
+  return text;
 }
 
 CodeCheck readCodeValues(const CodeValues& values, MailRecord& record) {

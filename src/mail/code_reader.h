@@ -1,12 +1,16 @@
 // Reading a mail code back into its record: the inverse of MailRecord::encode().
 //
 // Codes are copied by hand, so the text side is lenient about form and strict about content. A text is
-// taken as UTF-8 when it is valid UTF-8 and as code page 932 otherwise (a code character in code page 932
-// always has a lead byte 81..83, which can never begin a UTF-8 character, so the two never blur). White
-// space anywhere is ignored: ASCII space, \t \n \v \f \r and U+3000 IDEOGRAPHIC SPACE in either encoding,
-// so the printed form with its separators and the bare 17 characters both read. The ASCII form of a code
-// character stands for it: 0-9, A-Z without I and O, and ! # $ % & ( ) * ? @ + = >. Lower-case letters and
-// everything else outside the alphabet are rejected.
+// taken as UTF-8 when it is valid UTF-8 and as code page 932 otherwise (a double-byte code character in
+// code page 932 always has a lead byte 81..83, which can never begin a UTF-8 character). Only half-width
+// katakana can make code page 932 text valid UTF-8 too (a byte C2..DF before one of 80..BF), and what
+// that reads as in UTF-8, U+0080..U+07FF, is never a code character: so a valid UTF-8 text in which code
+// page 932 finds fewer characters that are no code character is read as code page 932. White space
+// anywhere is ignored: ASCII space, \t \n \v \f \r and U+3000 IDEOGRAPHIC SPACE in either encoding, so
+// the printed form with its separators and the bare 17 characters both read. The narrow forms of a code
+// character stand for it: its ASCII form (0-9, A-Z without I and O, and ! # $ % & ( ) * ? @ + = >) and
+// its half-width katakana (U+FF61..U+FF9F, single bytes A1..DF in code page 932; ｹ for ケ, ｢ for 「).
+// Lower-case letters and everything else outside the alphabet are rejected.
 //
 // The record side then checks what the encoder guarantees: the checksum in byte 0, `kind` = 5 and
 // `zero15` = `zero101` = 0; and, unless asked to accept any such record, that the record is one the encoder
@@ -18,6 +22,7 @@
 
 #include <array>
 #include <cstdint>
+#include <span>
 #include <string_view>
 
 #include "code_tables.h"
@@ -50,8 +55,8 @@ struct CodeCheck {
 // The value (0 to 127) shown at each of the 17 code positions, position 0 first.
 using CodeValues = std::array<std::uint8_t, CODE_GROUPS>;
 
-// Value of the code character with Unicode code point `c`, or -1; the ASCII forms count as their
-// full-width characters.
+// Value of the code character with Unicode code point `c`, or -1; the ASCII and half-width forms count
+// as their wide characters.
 int codeValueOfCodePoint(char32_t c);
 
 // True when `text` is well-formed UTF-8 (no overlong forms, surrogates or code points above U+10FFFF).
@@ -61,6 +66,24 @@ bool isUtf8(std::string_view text);
 // non-space character must be a code character, and there must be exactly 17 of them. On an error
 // `values` holds what was read before it.
 CodeCheck parseCode(std::string_view text, CodeValues& values);
+
+// Whether parseCode reads `text` as UTF-8 (else as code page 932).
+bool readsAsUtf8(std::string_view text);
+
+// One character of a code text, white space left out: its code value and where its bytes lie.
+struct TextCharacter {
+  std::int16_t value;   // 0 to 127 for a code character in any of its forms, -1 for any other character
+  std::uint32_t offset; // of its first byte in the text
+  std::uint8_t size;    // its bytes: 1 to 4; 1 for a byte that is no character
+};
+
+// Reads `text` as UTF-8 or as code page 932 (`utf8`) into `out`, as parseCode reads it; returns the
+// number of characters, which may be more than out.size(): only the first out.size() are written.
+int readCharacters(std::string_view text, bool utf8, std::span<TextCharacter> out);
+
+// The printed form of `values` in code page 932: 17 characters in groups of 5, 7 and 5, separated by
+// ideographic spaces, and a zero byte, as MailRecord::encode() writes it.
+CodeText codeTextOf(const CodeValues& values);
 
 // Writes `values` (the low 7 bits of each) into the groups that GroupOrder places at their positions,
 // with bit 119 = 0, so that `record.bits` is the record that the code shows; `record.text` is left as

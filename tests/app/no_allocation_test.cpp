@@ -1,4 +1,4 @@
-// The dialogue and the encoder allocate nothing: every allocation function of the process is counted while whole
+// The dialogue, the encoder and the search for the codes near a rejected one allocate nothing: every allocation function of the process is counted while whole
 // sessions run, and the count must stay at zero.
 //
 // This file is its own test binary because it replaces the process's allocation functions. In a plain
@@ -22,6 +22,7 @@
 #include "dialogue.h"
 #include "encode_session.h"
 #include "streams.h"
+#include "suggestions.h"
 
 #if defined(__SANITIZE_ADDRESS__)
 #define COUNT_BY_SANITIZER_HOOK 1
@@ -283,6 +284,27 @@ TEST(NoAllocation, WholeEncodeRuns) {
     EXPECT_GT(output.used(), c.outLimit < kUnlimited ? 0u : 10000u) << c.name << ": the mails were made";
     EXPECT_GT(errors.used(), 0u) << c.name << ": the wrong mails were reported";
   }
+}
+
+// The search for nearby codes runs on every rejected code of a batch, and in the web page.
+TEST(NoAllocation, SuggestionSearches) {
+  static const char* const kTexts[] = {
+      "０んケ０ケ　０た「＋きＬん　え０セんマ",    // many found
+      "０んけ０ケ　０た」＋きＬん　え〇セんマ",    // two slips, one a kanji
+      "０んけ０ケ　０た「＋きＬん　え０セん",      // one left out
+      "０んけ０ケ　０た「＋きxＬん　え０セんマ",   // one too many
+      "０カけ０ケ　０た「＋きＬん　えモセんマ",    // none
+      "\x82\x4F\x82\xF1\x83\x50\xB9",              // code page 932, too short
+  };
+  int found = 0;
+  AllocationWindow window;
+  for (int round = 0; round < 100; ++round)
+    for (const char* text : kTexts) {
+      const Suggestions s = suggestCodes(text, round % 2 ? CodeRule::Any : CodeRule::Written);
+      found += s.count + s.more;
+    }
+  EXPECT_EQ(window.count(), 0);
+  EXPECT_GT(found, 100 * 4) << "the searches found codes";
 }
 
 // The count is only worth something if it sees an allocation when there is one.

@@ -20,7 +20,8 @@ struct Case {
 // Every program's command line: help and version, the encodings, --, and each kind of mistake.
 TEST(Options, EachProgramsCommandLine) {
   const ProgramSpec programs[] = {{"mailcode", [] { return std::string("Usage: mailcode\n"); }},
-                                  {"mailcode-decode", [] { return std::string("Usage: mailcode-decode\n"); }, true, true},
+                                  {"mailcode-decode", [] { return std::string("Usage: mailcode-decode\n"); }, true, true,
+                                   true},
                                   {"mailcode-encode", [] { return std::string("Usage: mailcode-encode\n"); }, true}};
   for (const ProgramSpec& p : programs) {
     const std::string name(p.name);
@@ -41,6 +42,9 @@ TEST(Options, EachProgramsCommandLine) {
         {"an option shown safely", {"--\x1b[2J"}, 2, "", name + ": unknown option '--\\x1B[2J'\n" + tryHelp},
         {"--any", {"--any"}, p.takesAny ? -1 : 2, "",
          p.takesAny ? "" : name + ": unknown option '--any'\n" + tryHelp},
+        {"--no-suggest", {"--no-suggest"}, p.takesNoSuggest ? -1 : 2, "",
+         p.takesNoSuggest ? "" : name + ": unknown option '--no-suggest'\n" + tryHelp},
+        {"--no-suggest with a value", {"--no-suggest=1"}, 2, "", name + ": unknown option '--no-suggest=1'\n" + tryHelp},
         {"an operand after --", {"--", "--help"}, p.takesOperands ? -1 : 2, "",
          p.takesOperands ? "" : name + ": unexpected argument '--help'\n" + tryHelp},
     };
@@ -58,15 +62,23 @@ TEST(Options, EachProgramsCommandLine) {
 }
 
 TEST(Options, WhatTheProgramRunsWith) {
-  const ProgramSpec decoder{"mailcode-decode", [] { return std::string(); }, true, true};
+  const ProgramSpec decoder{"mailcode-decode", [] { return std::string(); }, true, true, true};
   StringSink out, err;
   ProgramOptions options;
   ASSERT_EQ(parseOptions(decoder, std::vector<std::string>{"--any", "A", "--encoding", "utf-8", "--", "-V", "B"},
                          options, out, err),
             -1);
   EXPECT_TRUE(options.any);
+  EXPECT_FALSE(options.noSuggest);
   EXPECT_EQ(options.encoding, EncodingChoice::Utf8);
   EXPECT_EQ(options.operands, (std::vector<std::string>{"A", "-V", "B"}));
+
+  ProgramOptions quiet;
+  ASSERT_EQ(parseOptions(decoder, std::vector<std::string>{"A", "--no-suggest", "--", "--no-suggest"}, quiet, out, err),
+            -1);
+  EXPECT_TRUE(quiet.noSuggest);
+  EXPECT_FALSE(quiet.any);
+  EXPECT_EQ(quiet.operands, (std::vector<std::string>{"A", "--no-suggest"}));
 }
 
 }  // namespace

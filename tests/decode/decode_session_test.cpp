@@ -22,12 +22,14 @@ struct Outcome {
   std::string err;  // in UTF-8 whatever the messages were written in
 };
 
-Outcome decodeLines(const std::string& input, Encoding errors = Encoding::Cp932, std::size_t chunk = 1 << 20) {
+Outcome decodeLines(const std::string& input, Encoding errors = Encoding::Cp932, std::size_t chunk = 1 << 20,
+                    bool suggest = true) {
   StringSource source(input, chunk);
   StringSink out;
   StringSink err;
   DecodeOptions options;
   options.errorEncoding = errors;
+  options.suggest = suggest;
   const int status = runDecode({}, source, out, err, options);
   return {status, out.text, errors == Encoding::Cp932 ? fromCp932(err.text) : err.text};
 }
@@ -124,7 +126,8 @@ TEST(Decode, BadLinesAreReportedAndTheRestDecoded) {
                             kCode4 + kCode4 + "\n" +                      // 7: two codes run together
                             codeOf(notWritten) + "\n" +                  // 8: client 22, target 150
                             kCode2 + "\n";
-  const Outcome o = decodeLines(input, Encoding::Utf8);
+  // The codes near these are another test's business.
+  const Outcome o = decodeLines(input, Encoding::Utf8, 1 << 20, /*suggest=*/false);
   EXPECT_EQ(o.status, 1);
   EXPECT_EQ(o.out, kFields1 + kFields2);
   const std::string esc1 = "\\xEF\\xBC\\x90\\xEF\\xBC\\xA0\\xEF\\xBC\\xA6\\xEF\\xBC\\x90\\xE3\\x81\\x91";
@@ -309,6 +312,88 @@ TEST(Decode, EveryCodeTheDialoguePrintsDecodes) {
     ++n;
   }
   EXPECT_EQ(n, printed.size());
+}
+
+// After the message for a rejected code, a line for each valid code one slip away and the count of the
+// rest, on standard error only: standard output gets no fields for a guess, and the status stays 1.
+TEST(Decode, SuggestsTheCodesNearARejectedOne) {
+  struct Case {
+    const char* name;
+    std::string input;
+    std::string err;  // UTF-8
+  };
+  const std::string at2 = "mailcode-decode: 2行目: ";
+  const Case kCases[] = {
+      {"a kana in the other script",
+       kCode1 + "\n" + "０んケ０ケ　０た「＋きＬん　え０セんマ\n",
+       at2 + "チェックサムが合いません:「０んケ０ケ　０た「＋きＬん...」\n" +
+           at2 + "もしかして ０んけ０ケ　０た「＋きＬん　え０セんマ (3文字目 ケ→け)\n" +
+           at2 + "もしかして ０をケ０ケ　０た「＋きＬん　え０セんマ (2文字目 ん→を)\n" +
+           at2 + "もしかして ０んケ０ヌ　０た「＋きＬん　え０セんマ (5文字目 ケ→ヌ)\n" +
+           at2 + "もしかして ０んケ０ケ　０たよ＋きＬん　え０セんマ (8文字目 「→よ)\n" +
+           at2 + "もしかして ０んケ０ケ　０た「＋ヲＬん　え０セんマ (10文字目 き→ヲ)\n" +
+           at2 + "ほかに 4 件\n"},
+      {"two slips, one of them a kanji",
+       kCode1 + "\n" + "０んけ０ケ　０た」＋きＬん　え〇セんマ\n",
+       at2 + "14文字目がコードの文字ではありません:「０んけ０ケ　０た」＋きＬん...」\n" +
+           at2 + "もしかして ０んけ０ケ　０た「＋きＬん　え０セんマ (8文字目 」→「、14文字目 〇→０)\n"},
+      {"swapped", kCode1 + "\n" + "ん０け０ケ　０た「＋きＬん　え０セんマ\n",
+       at2 + "チェックサムが合いません:「ん０け０ケ　０た「＋きＬん...」\n" +
+           at2 + "もしかして ０んけ０ケ　０た「＋きＬん　え０セんマ (1文字目と2文字目を入れ替え)\n"},
+      {"one left out", kCode1 + "\n" + "０んけ０ケ　た「＋きＬん　え０セんマ\n",
+       at2 + "コードは17文字ですが、16文字あります:「０んけ０ケ　た「＋きＬん　...」\n" +
+           at2 + "もしかして ０んけ０ケ　０た「＋きＬん　え０セんマ (6文字目に ０ を挿入)\n"},
+      {"one too many, a control character shown safely",
+       kCode1 + "\n" + "０んけ０ケ　０た「＋きＬん　え０セんマ\x1B\n",
+       at2 + "18文字目がコードの文字ではありません:「０んけ０ケ　０た「＋きＬん...」\n" +
+           at2 + "もしかして ０んけ０ケ　０た「＋きＬん　え０セんマ (18文字目の \\x1B を削除)\n"},
+      {"a narrow form shown as its code character", kCode1 + "\n" + "0んけ0ｹｹ 0た｢+きLん え0ｾんﾏ\n",
+       at2 + "コードは17文字ですが、18文字あります:「0んけ0ｹｹ 0た｢+きLん え0ｾ...」\n" +
+           at2 + "もしかして ０んけ０ケ　０た「＋きＬん　え０セんマ (5文字目の ケ を削除)\n"},
+      {"none near", kCode1 + "\n" + "０カけ０ケ　０た「＋きＬん　えモセんマ\n",
+       at2 + "チェックサムが合いません:「０カけ０ケ　０た「＋きＬん...」\n"},
+  };
+  for (const Case& c : kCases) {
+    for (const Encoding e : {Encoding::Utf8, Encoding::Cp932}) {
+      const Outcome o = decodeLines(c.input, e);
+      EXPECT_EQ(o.status, 1) << c.name;
+      EXPECT_EQ(o.out, kFields1) << c.name << ": a suggestion is never the answer";
+      // In code page 932 the input, given in UTF-8, is escaped; the rest is the same text.
+      const std::string err = o.err.substr(o.err.find('\n') + 1);
+      if (e == Encoding::Utf8) EXPECT_EQ(o.err, c.err) << c.name;
+      else EXPECT_EQ(err, c.err.substr(c.err.find('\n') + 1)) << c.name << " in code page 932";
+    }
+  }
+}
+
+TEST(Decode, SuggestsForArgumentsAndOnlyWhenAsked) {
+  const std::string slipped = "０んけ０ケ　０た「＋きＬん　え０セん";  // マ left out
+  StringSource source("");
+  StringSink out, err;
+  DecodeOptions options;
+  options.errorEncoding = Encoding::Utf8;
+  const std::vector<const char*> argv = {kCode3.c_str(), slipped.c_str()};
+  EXPECT_EQ(runDecode(argv, source, out, err, options), 1);
+  EXPECT_EQ(out.text, kFields3);
+  const std::string at = "mailcode-decode: 2番目の引数: ";
+  const std::string reason = at + "コードは17文字ですが、16文字あります:「０んけ０ケ　０た「＋きＬん...」\n";
+  EXPECT_EQ(err.text, reason + at + "もしかして ０んけ０ケ　０た「＋きＬん　え０セれん (16文字目に れ を挿入)\n" + at +
+                          "もしかして ０んけ０ケ　０た「＋きＬん　え０セんマ (17文字目に マ を挿入)\n");
+
+  StringSink quietOut, quietErr;
+  options.suggest = false;
+  EXPECT_EQ(runDecode(argv, source, quietOut, quietErr, options), 1);
+  EXPECT_EQ(quietOut.text, kFields3);
+  EXPECT_EQ(quietErr.text, reason);
+}
+
+// The half-width forms of code characters read as the code itself, in either encoding, with no message.
+TEST(Decode, HalfWidthFormsReadAsTheCode) {
+  const std::string halfWidth = "0んけ0ｹ 0た｢+きLん え0ｾんﾏ";
+  const Outcome o = decodeLines(halfWidth + "\n" + toCp932(halfWidth) + "\n", Encoding::Utf8);
+  EXPECT_EQ(o.status, 0);
+  EXPECT_EQ(o.out, kFields3 + kFields3);
+  EXPECT_EQ(o.err, "");
 }
 
 TEST(Decode, HelpFitsEightyColumnsAndNamesEveryQuestion) { expectHelpFits(DecodeProgram); }

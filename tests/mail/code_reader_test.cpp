@@ -198,7 +198,8 @@ TEST(CodeReader, ReadsInvalidUtf8AsCp932) {
   const std::string code = toCp932("０＠Ｆ０け　０＃ほ♀７６！　＞０＊ＫＰ");
   const std::string first16 = code.substr(0, code.size() - 2);
   const Case kCases[] = {
-      {"half-width katakana byte", "\xB1" + code.substr(2), {CodeError::NotACodeCharacter, 1}},
+      {"half-width katakana that is no code character", "\xBC" + code.substr(2), {CodeError::NotACodeCharacter, 1}},
+      {"half-width katakana that is one", "\xB1" + code.substr(2), {CodeError::ChecksumMismatch, 0}},
       {"lead byte at the end", first16 + "\x82", {CodeError::NotACodeCharacter, 17}},
       {"lead byte before ASCII", first16 + "\x82" "0", {CodeError::NotACodeCharacter, 17}},
       {"unused byte 80", code.substr(0, 4) + "\x80" + code.substr(4), {CodeError::NotACodeCharacter, 3}},
@@ -213,6 +214,67 @@ TEST(CodeReader, ReadsInvalidUtf8AsCp932) {
     EXPECT_EQ(got.error, c.expected.error) << c.name;
     EXPECT_EQ(got.position, c.expected.position) << c.name;
   }
+}
+
+// The half-width forms of code characters stand for them, in UTF-8 and in code page 932, and are no slip.
+TEST(CodeReader, ReadsHalfWidthForms) {
+  struct Case {
+    const char* name;
+    const char* text;
+  };
+  static const Case kCases[] = {
+      {"katakana", "０んけ０ｹ　０た「＋きＬん　え０ｾんﾏ"},
+      {"brackets", "０んけ０ケ　０た｢＋きＬん　え０セんマ"},
+      {"with the ASCII forms", "0んけ0ｹ 0た｢+きLん え0ｾんﾏ"},
+  };
+  const Bytes expected = kExamples[2].bits;
+  for (const Case& c : kCases) {
+    for (const std::string& text : {std::string(c.text), toCp932(c.text)}) {
+      MailRecord r;
+      const CodeCheck check = read(text, r);
+      EXPECT_TRUE(check.ok()) << c.name << ": error " << static_cast<int>(check.error) << " at " << check.position;
+      EXPECT_EQ(r.bits, expected) << c.name;
+    }
+  }
+  // Half-width forms of characters outside the alphabet are not code characters.
+  EXPECT_EQ(codeValueOfCodePoint(U'ｼ'), -1);
+  EXPECT_EQ(codeValueOfCodePoint(U'ｰ'), -1);
+  EXPECT_EQ(codeValueOfCodePoint(U'ｦ'), codeValueOfCodePoint(U'ヲ'));
+  EXPECT_EQ(codeValueOfCodePoint(U'｣'), codeValueOfCodePoint(U'」'));
+}
+
+// Code page 932 text of half-width katakana and ASCII can be valid UTF-8 as well (C2..DF before 80..BF);
+// it is read the way that finds fewer characters outside the alphabet, UTF-8 on a tie.
+TEST(CodeReader, ChoosesTheEncodingThatReadsAsCode) {
+  struct Case {
+    const char* name;
+    std::string text;
+    bool utf8;
+    CodeCheck expected;
+  };
+  // ﾅｱ is C5 B1 in code page 932, which is also U+0171 in UTF-8.
+  std::string pairs;
+  for (int i = 0; i < 8; ++i) pairs += "\xC5\xB1";
+  const Case kCases[] = {
+      {"half-width pairs", pairs + "0", false, {}},
+      {"half-width pairs, one short", pairs, false, {CodeError::WrongLength, 16}},
+      {"half-width pairs and a bad ASCII letter", pairs + "o", false, {CodeError::NotACodeCharacter, 17}},
+      {"a UTF-8 letter that reads as one bad character either way", "\xC3\xA9" "0123456789ABCDEF", true,
+       {CodeError::NotACodeCharacter, 1}},
+      {"UTF-8 code characters", "０んけ０ケ０た「＋きＬんえ０セんマ", true, {CodeError::None}},
+  };
+  for (const Case& c : kCases) {
+    ASSERT_TRUE(isUtf8(c.text)) << c.name;
+    EXPECT_EQ(readsAsUtf8(c.text), c.utf8) << c.name;
+    CodeValues values{};
+    const CodeCheck got = parseCode(c.text, values);
+    EXPECT_EQ(got, c.expected) << c.name << ": error " << static_cast<int>(got.error) << " at " << got.position;
+  }
+  CodeValues values{};
+  ASSERT_TRUE(parseCode(pairs + "0", values).ok());
+  EXPECT_EQ(values[0], codeValueOfCodePoint(U'ナ'));
+  EXPECT_EQ(values[1], codeValueOfCodePoint(U'ア'));
+  EXPECT_EQ(values[16], 0);
 }
 
 TEST(CodeReader, RejectsRecordsNoEncoderMakes) {

@@ -8,6 +8,8 @@
 #include "code_reason.h"
 #include "questions.h"
 #include "iconv_helper.h"
+#include "slips.h"
+#include "suggestion_words.h"
 
 namespace {
 
@@ -29,9 +31,18 @@ TEST(Texts, CompileTimeCodePage932MatchesIconv) {
   for (const Text& t : {d::wrongLengthHead, d::wrongLengthTail, d::notACodeCharacter, d::checksumMismatch, d::notEncoded,
                         d::notWrittenHead, d::notWrittenTail})
     all.push_back(t);
+  namespace s = suggestion_texts;
+  for (const Text& t : {s::maybe, s::changeStart, s::changeEnd, s::replaceAt, s::replaceArrow, s::changeJoin, s::swapAt,
+                        s::swapTail, s::insertAt, s::insertTail, s::deleteAt, s::deleteTail, s::moreHead, s::moreTail})
+    all.push_back(t);
   all.push_back(labelOf(field::unset57));
 
   for (const Text& t : all) EXPECT_EQ(std::string(t.cp932), toCp932(t.utf8)) << t.utf8;
+}
+
+// The characters outside the alphabet that a suggestion may name as what was typed.
+TEST(Texts, NonCodeFormsMatchIconv) {
+  EXPECT_EQ(std::string(NonCodeFormsCp932.data(), NonCodeFormsCp932.size()), toCp932(NonCodeForms));
 }
 
 TEST(Texts, WaveDashOfTheMenuIsBytes8160) {

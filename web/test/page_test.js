@@ -473,7 +473,7 @@ async function checkReader(page, codes, rng, counts, where) {
 // `mailcode-decode` on each text, one a line: {fields: 'purpose=2 dungeon=...'} for a valid code, or
 // {reason} as its message gives it for a rejected one.
 async function decodeAll(texts, where) {
-  const o = await run(args.decode, [], texts.join('\n') + '\n');
+  const o = await run(args.decode, ['--no-suggest'], texts.join('\n') + '\n');
   const fieldLines = o.stdout.toString('utf8').split('\n').filter((l) => l !== '');
   const [messages] = await fromCp932([o.stderr]);
   const reasons = new Map();
