@@ -13,6 +13,12 @@
 struct DecodeOptions {
   Encoding errorEncoding = Encoding::Cp932;  // of the messages on `errors`
   CodeRule rule = CodeRule::Written;         // CodeRule::Any also reads codes that no encoder writes
+  // Whether a line or argument that is exactly a code as printed (19 characters in code page 932 or in
+  // UTF-8, the groups apart by single ideographic spaces) is read the quick way. The output is the same
+  // either way; false reads every code the general way, for comparison.
+  bool quickCodes = true;
+  // When given, counts the codes read the quick way.
+  std::size_t* quickCodeCount = nullptr;
 };
 
 // The longest line of standard input that is read as a code; a longer line is reported, not read.
