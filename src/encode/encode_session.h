@@ -1,6 +1,7 @@
 // mailcode-encode's work over streams: makes mail codes from the values of their fields.
 #pragma once
 
+#include <cstddef>
 #include <span>
 
 #include "streams.h"
@@ -10,6 +11,12 @@
 struct EncodeOptions {
   Encoding outputEncoding = Encoding::Cp932;  // of the codes on `output`
   Encoding errorEncoding = Encoding::Cp932;   // of the messages on `errors`
+  // Whether a line that names every field once in the order mailcode-decode prints them, one space
+  // between the words, is read the quick way. The output is the same either way; false reads every line
+  // the general way, for comparison.
+  bool quickLines = true;
+  // When given, counts the lines read the quick way.
+  std::size_t* quickLineCount = nullptr;
 };
 
 // Makes one mail of `arguments`, or, when there are none, one mail of each line of `input` (blank lines
