@@ -74,25 +74,36 @@ struct PackedRecord {
   }
 };
 
-// Reads `code` if it is in the printed form, all of whose characters are code characters: true, with the
-// record in `packed`.
+// Reads `code` as the printed form in code page 932 (Utf8 false) or UTF-8, all of whose characters are
+// code characters: true, with the record in `packed`. Each encoding has its own copy, and each of the 19
+// places its own step, so that the width, the separators and each group's place are constants.
+template <bool Utf8, std::size_t... C>
+bool readPrintedForm(const unsigned char* p, PackedRecord& packed, std::index_sequence<C...>) {
+  constexpr std::size_t WIDTH = Utf8 ? UTF8_CHAR_BYTES : 2;
+  constexpr std::string_view SEPARATOR = Utf8 ? CodeSeparatorUtf8 : CodeSeparator;
+  static_assert(SEPARATOR.size() == WIDTH);
+  const auto read = [&](auto place) {
+    constexpr std::size_t c = decltype(place)::value;
+    const unsigned char* const at = p + c * WIDTH;
+    if constexpr (isSeparatorPlace(c)) {
+      return std::memcmp(at, SEPARATOR.data(), WIDTH) == 0;
+    } else {
+      // The code position: the characters before, less the separators among them.
+      constexpr std::size_t position = c - (c > 5) - (c > 13);
+      const int v = Utf8 ? utf8Value(at) : codeValueOf(at[0], at[1]);
+      if (v < 0) return false;
+      packed.put(GroupOrder[position], static_cast<std::uint64_t>(v));
+      return true;
+    }
+  };
+  return (read(std::integral_constant<std::size_t, C>{}) && ...);
+}
+
 bool readPrintedForm(std::string_view code, PackedRecord& packed) {
   const auto* p = reinterpret_cast<const unsigned char*>(code.data());
-  const bool utf8 = code.size() == PRINTED_CHARS * UTF8_CHAR_BYTES;
-  if (!utf8 && code.size() != CODE_TEXT_BYTES) return false;
-  const std::size_t width = utf8 ? UTF8_CHAR_BYTES : 2;
-  const std::string_view separator = utf8 ? CodeSeparatorUtf8 : CodeSeparator;
-  int position = 0;
-  for (std::size_t c = 0; c < PRINTED_CHARS; ++c, p += width) {
-    if (isSeparatorPlace(c)) {
-      if (std::memcmp(p, separator.data(), width) != 0) return false;
-      continue;
-    }
-    const int v = utf8 ? utf8Value(p) : codeValueOf(p[0], p[1]);
-    if (v < 0) return false;
-    packed.put(GroupOrder[static_cast<std::size_t>(position++)], static_cast<std::uint64_t>(v));
-  }
-  return true;
+  constexpr auto places = std::make_index_sequence<PRINTED_CHARS>{};
+  if (code.size() == CODE_TEXT_BYTES) return readPrintedForm<false>(p, packed, places);
+  return code.size() == PRINTED_CHARS * UTF8_CHAR_BYTES && readPrintedForm<true>(p, packed, places);
 }
 
 // Whether the record passes readCodeValues' checks: the checksum in byte 0 as the sum of bytes 1 to 14,

@@ -136,7 +136,11 @@ template <std::size_t... I>
 bool Encoder::encodeQuickly(std::string_view line, std::index_sequence<I...>) {
   const char* p = line.data();
   const char* const end = p + line.size();
-  MailRecord record;
+  // The record as bits 0 to 63 and 64 to 119, each field put in place with constant shifts; as a new
+  // MailRecord starts, with `kind` 5.
+  std::uint64_t low = std::uint64_t{KIND} << field::kind.firstBit;
+  std::uint64_t high = 0;
+  static_assert(field::kind.firstBit + field::kind.width <= 64);
   // Each word in turn, its name a constant of its step, until one is not as the table has it.
   const auto take = [&](auto index) {
     constexpr Question Q = Questions[decltype(index)::value];
@@ -152,11 +156,18 @@ bool Encoder::encodeQuickly(std::string_view line, std::index_sequence<I...>) {
     const auto [stop, error] = std::from_chars(p, end, value);
     if (error != std::errc() || stop == p || value > static_cast<std::uint32_t>(largestOf(Q.field))) return false;
     p = stop;
-    record.setField(Q.field, static_cast<std::int32_t>(value));
+    constexpr int FIRST = Q.field.firstBit;
+    if constexpr (FIRST >= 64) {
+      high |= std::uint64_t{value} << (FIRST - 64);
+    } else {
+      low |= std::uint64_t{value} << FIRST;
+      if constexpr (FIRST + Q.field.width > 64) high |= std::uint64_t{value} >> (64 - FIRST);
+    }
     return true;
   };
   if (!(take(std::integral_constant<std::size_t, I>{}) && ...) || p != end) return false;
-  record_ = record;
+  for (std::size_t i = 0; i < 8; ++i) record_.bits[i] = static_cast<std::uint8_t>(low >> (8 * i));
+  for (std::size_t i = 8; i < RECORD_BYTES; ++i) record_.bits[i] = static_cast<std::uint8_t>(high >> (8 * (i - 8)));
   rejected_ = false;
   endMail();
   if (quickLineCount_ != nullptr) ++*quickLineCount_;
