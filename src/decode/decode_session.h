@@ -31,6 +31,7 @@ inline constexpr std::size_t DECODE_LINE_BYTES = LineReader::LINE_BYTES;
 // and each invalid one a message on `errors` naming its line or argument number, the reason and the input
 // shown safely (see SafeText). Returns the exit status: 0 when every code was valid, 1 when any was not,
 // a read failed or `output` could not be written. Memory stays the same whatever the input.
+// One run at a time: the output goes through one buffer of the program's, outside the stack.
 int runDecode(std::span<const char* const> arguments, InputSource& input, OutputSink& output, OutputSink& errors,
               const DecodeOptions& options = {});
 

@@ -30,6 +30,7 @@ struct EncodeOptions {
 // of its field gets a message on `errors` naming the argument or line and no code. Returns the exit
 // status: 0 when every mail was made, 1 when any was rejected or a read or write failed. Memory stays
 // the same whatever the input.
+// One run at a time: the output goes through one buffer of the program's, outside the stack.
 int runEncode(std::span<const char* const> arguments, InputSource& input, OutputSink& output, OutputSink& errors,
               const EncodeOptions& options = {});
 
