@@ -1,7 +1,9 @@
 // Per-call costs of the two hot paths of a batch run, encode() and NumberReader::next(), where each
-// benchmark iteration is one call; and the whole dialogue over memory, reported per mail, which shows the
-// compute of a batch run without the kernel's cost of moving the bytes. Then the search for nearby codes
-// that mailcode-decode runs on every rejected code, per code, against a strict read timed in the same run.
+// benchmark iteration is one call; the whole dialogue over memory, reported per mail, which shows the
+// compute of a batch run without the kernel's cost of moving the bytes; mailcode-decode and
+// mailcode-encode over memory per code, each the quick way against the general way in the same run; and
+// the search for nearby codes that mailcode-decode runs on every rejected code, per code, against a
+// strict read timed in the same run.
 
 #include <benchmark/benchmark.h>
 
@@ -15,7 +17,10 @@
 #include <string_view>
 
 #include "code_reader.h"
+#include "code_text.h"
+#include "decode_session.h"
 #include "dialogue.h"
+#include "encode_session.h"
 #include "streams.h"
 #include "memory_source.h"
 #include "mail_record.h"
@@ -258,6 +263,103 @@ void BM_BlindAnyOneWrong(benchmark::State& state) {
   state.counters["found"] = found;
 }
 BENCHMARK(BM_BlindAnyOneWrong);
+
+// Keeps what is written, to make the encoder's input from the decoder's output.
+class KeepingSink final : public OutputSink {
+ public:
+  bool write(const char* data, std::size_t size) override {
+    text.append(data, size);
+    return true;
+  }
+  std::string text;
+};
+
+constexpr int CODES = 20000;
+
+// The printed codes of CODES random mails, one a line, in `encoding`.
+std::string randomCodes(Encoding encoding) {
+  std::mt19937 rng(5);
+  std::string codes;
+  for (int i = 0; i < CODES; ++i) {
+    MailRecord r;
+    for (const Field f : kAnswered) r.setField(f, static_cast<std::int32_t>(rng()));
+    Utf8CodeText utf8;
+    codes += codeIn(encoding, r.encode(), utf8);
+    codes += '\n';
+  }
+  return codes;
+}
+
+// Times `run(quick)` both ways in each iteration, over `items` mails or codes; the iteration's time is
+// the quick way's, `counter` the time per item, and quick_vs_general the ratio of the two over the run.
+template <class Run>
+void timeBothWays(benchmark::State& state, int items, const char* counter, Run run) {
+  using Clock = std::chrono::steady_clock;
+  double quick = 0, general = 0;
+  for (auto _ : state) {
+    const auto start = Clock::now();
+    run(false);
+    const auto between = Clock::now();
+    run(true);
+    const auto end = Clock::now();
+    general += std::chrono::duration<double>(between - start).count();
+    const double seconds = std::chrono::duration<double>(end - between).count();
+    quick += seconds;
+    state.SetIterationTime(seconds);
+  }
+  state.counters[counter] =
+      benchmark::Counter(items, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+  state.counters[std::string("general_") + counter] =
+      benchmark::Counter(general / (static_cast<double>(state.iterations()) * items));
+  state.counters["quick_vs_general"] = quick / general;
+}
+
+// The dialogue over the answers of MAILS mails from a file, which cannot wait: whole mails at once
+// against one question at a time.
+void BM_DialogueWholeMails(benchmark::State& state) {
+  constexpr int MAILS = 20000;
+  const std::string answers = batchAnswers(MAILS);
+  timeBothWays(state, MAILS, "mail_time", [&](bool quick) {
+    MemorySource input(answers);
+    CountingSink output, errors;
+    DialogueOptions options;
+    options.inputMayWait = false;
+    options.wholeMails = quick;
+    if (runDialogue(input, output, errors, options) != 0 || errors.bytes != 0)
+      state.SkipWithError("the batch answers did not run to a clean end");
+  });
+}
+BENCHMARK(BM_DialogueWholeMails)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// mailcode-decode over CODES printed codes, in code page 932 (argument 0) or UTF-8 (1).
+void BM_DecodeCodes(benchmark::State& state) {
+  const std::string codes = randomCodes(state.range(0) == 0 ? Encoding::Cp932 : Encoding::Utf8);
+  timeBothWays(state, CODES, "code_time", [&](bool quick) {
+    MemorySource input(codes);
+    CountingSink output, errors;
+    DecodeOptions options;
+    options.quickCodes = quick;
+    if (runDecode({}, input, output, errors, options) != 0) state.SkipWithError("the codes did not all decode");
+  });
+}
+BENCHMARK(BM_DecodeCodes)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// mailcode-encode over the lines that mailcode-decode prints for CODES codes.
+void BM_EncodeLines(benchmark::State& state) {
+  const std::string codes = randomCodes(Encoding::Cp932);
+  MemorySource decodeInput(codes);
+  KeepingSink lines;
+  CountingSink decodeErrors;
+  runDecode({}, decodeInput, lines, decodeErrors);
+  timeBothWays(state, CODES, "code_time", [&](bool quick) {
+    MemorySource input(lines.text);
+    CountingSink output, errors;
+    EncodeOptions options;
+    options.quickLines = quick;
+    if (runEncode({}, input, output, errors, options) != 0) state.SkipWithError("the lines did not all encode");
+  });
+}
+BENCHMARK(BM_EncodeLines)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdint>
 #include <span>
+#include <string_view>
 #include <utility>  // index_sequence
 
 #include "buffered_writer.h"
@@ -47,6 +48,50 @@ constexpr std::span<const Text> questionLines() {
   return Questions[I].lines;
 }
 
+// Which kinds of question a purpose brings, bit k standing for Asked value k: the purposes that bring
+// the same questions share one joined text of them.
+constexpr Asked AskedKinds[] = {Asked::Always, Asked::ForTarget, Asked::ForSearchItem};
+constexpr unsigned KIND_SETS = 1u << std::size(AskedKinds);
+constexpr unsigned kindsAsked(std::int32_t purposeAnswer) {
+  unsigned kinds = 0;
+  for (const Asked a : AskedKinds)
+    if (isAsked(a, purposeAnswer)) kinds |= 1u << static_cast<unsigned>(a);
+  return kinds;
+}
+
+// The texts of the questions after the purpose that one set of kinds brings, in encoding E, joined while
+// compiling from Questions so that a mail whose answers are all plain gets them in one copy; and where
+// each question's text ends, so that the texts before an answer that is not plain can go out alone.
+template <Encoding E>
+inline constexpr std::size_t RestCapacity = [] {
+  std::size_t n = 0;
+  for (std::size_t i = 1; i < QUESTION_COUNT; ++i)
+    for (const Text& t : Questions[i].lines) n += t.in(E).size();
+  return n;
+}();
+template <Encoding E>
+struct MailRest {
+  std::array<char, RestCapacity<E>> bytes;
+  std::array<std::size_t, QUESTION_COUNT> ends;  // ends[i]: the size of the texts through Questions[i]
+
+  std::string_view through(std::size_t i) const { return {bytes.data(), ends[i]}; }
+};
+template <Encoding E>
+inline constexpr auto MailRests = [] {
+  std::array<MailRest<E>, KIND_SETS> rests{};
+  for (unsigned kinds = 0; kinds < KIND_SETS; ++kinds) {
+    MailRest<E>& rest = rests[kinds];
+    std::size_t n = 0;
+    for (std::size_t i = 1; i < QUESTION_COUNT; ++i) {
+      if (((kinds >> static_cast<unsigned>(Questions[i].asked)) & 1) != 0)
+        for (const Text& t : Questions[i].lines)
+          for (char c : t.in(E)) rest.bytes[n++] = c;
+      rest.ends[i] = n;
+    }
+  }
+  return rests;
+}();
+
 class Session {
  public:
   Session(InputSource& input, OutputSink& output, OutputSink& errors, const DialogueOptions& options,
@@ -56,7 +101,9 @@ class Session {
         reader_(options.inputMayWait ? static_cast<InputSource&>(flushing_) : input, inputBuffer),
         messages_(out_, errors, options.errorEncoding, "mailcode"),
         input_(input),
-        outEncoding_(options.outputEncoding) {}
+        outEncoding_(options.outputEncoding),
+        wholeMails_(options.wholeMails && !options.inputMayWait),
+        wholeMailCount_(options.wholeMailCount) {}
 
   int run() { return outEncoding_ == Encoding::Utf8 ? run<Encoding::Utf8>() : run<Encoding::Cp932>(); }
 
@@ -80,6 +127,18 @@ class Session {
   template <std::size_t I, Encoding E>
   Outcome step(std::int32_t& purposeAnswer);
 
+  // Takes the answers after the purpose while they are plain and fit their fields, then writes the
+  // texts of the questions they answer in one copy; a value its field cannot hold is taken too, with its
+  // warning after its question. `from` becomes the first question left to ask the general way (or
+  // QUESTION_COUNT).
+  template <Encoding E, std::size_t... I>
+  Outcome takeRest(std::int32_t purposeAnswer, std::size_t& from, std::index_sequence<I...>);
+  // One answer of takeRest; false, with the question in `stop`, at the first answer that is not plain,
+  // or that does not fit its field: then `misfit`, and the value is in `answer`.
+  template <std::size_t I>
+  MAILCODE_ALWAYS_INLINE bool take(std::int32_t purposeAnswer, std::size_t& stop, bool& misfit,
+                                   std::int32_t& answer);
+
   // Writes `question` and reads its answer into `answer`, asking again after every bad answer; `label`
   // names the question in messages. The common case, a question that fits the output buffer and a
   // plain answer, stays inline.
@@ -98,6 +157,8 @@ class Session {
   Messages messages_;
   InputSource& input_;
   Encoding outEncoding_;
+  bool wholeMails_;
+  std::size_t* wholeMailCount_;
   bool anyRejected_ = false;  // an answer was bad: the run ends with status 1 whatever else happens
   MailRecord record_;  // one record for the whole run: a skipped question keeps the earlier answer
 };
@@ -136,11 +197,63 @@ int Session::run() {
 
 template <Encoding E, std::size_t... I>
 Session::Outcome Session::pass(std::index_sequence<I...>) {
+  // The purpose first: its text goes first, and its answer says which questions follow.
   std::int32_t purposeAnswer = 0;
-  Outcome outcome = Outcome::Answered;
-  // Each step in turn, until one does not get its answer.
-  static_cast<void>((((outcome = step<I, E>(purposeAnswer)) == Outcome::Answered) && ...));
+  Outcome outcome = step<0, E>(purposeAnswer);
+  if (outcome != Outcome::Answered) return outcome;
+  std::size_t from = 1;
+  if (wholeMails_) {
+    outcome = takeRest<E>(purposeAnswer, from, std::index_sequence<I...>{});
+    if (outcome != Outcome::Answered) return outcome;
+  }
+  // Each step from `from` on in turn, until one does not get its answer.
+  static_cast<void>(((I < from || (outcome = step<I, E>(purposeAnswer)) == Outcome::Answered) && ...));
   return outcome;
+}
+
+template <Encoding E, std::size_t... I>
+Session::Outcome Session::takeRest(std::int32_t purposeAnswer, std::size_t& from, std::index_sequence<I...>) {
+  std::size_t stop = QUESTION_COUNT;
+  bool misfit = false;
+  std::int32_t answer = 0;
+  static_cast<void>(((I == 0 || take<I>(purposeAnswer, stop, misfit, answer)) && ...));
+  const MailRest<E>& rest = MailRests<E>[kindsAsked(purposeAnswer)];
+  if (stop == QUESTION_COUNT) {
+    out_.write(rest.through(QUESTION_COUNT - 1));
+    if (wholeMailCount_ != nullptr) ++*wholeMailCount_;
+    from = QUESTION_COUNT;
+    return out_.failed() ? Outcome::OutputFailed : Outcome::Answered;
+  }
+  // The texts of the questions answered go out first. A misfit was taken: its question goes with them,
+  // and its warning after. Any other answer is left to its question, asked the general way.
+  const std::string_view asked = rest.through(misfit ? stop : stop - 1);
+  if (!asked.empty()) out_.write(asked);
+  if (out_.failed()) return Outcome::OutputFailed;
+  from = stop;
+  if (misfit) {
+    const Question& q = Questions[stop];
+    warnNotInField(q.label, q.field, answer);
+    record_.setField(q.field, answer);
+    ++from;
+  }
+  return Outcome::Answered;
+}
+
+template <std::size_t I>
+bool Session::take(std::int32_t purposeAnswer, std::size_t& stop, bool& misfit, std::int32_t& answer) {
+  constexpr Question Q = Questions[I];
+  if (!isAsked(Q.asked, purposeAnswer)) return true;
+  if (!reader_.nextPlain(answer)) {
+    stop = I;
+    return false;
+  }
+  if ((static_cast<std::uint32_t>(answer) >> Q.field.width) != 0) {
+    stop = I;
+    misfit = true;
+    return false;
+  }
+  record_.setField(Q.field, answer);
+  return true;
 }
 
 template <std::size_t I, Encoding E>

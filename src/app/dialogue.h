@@ -16,6 +16,12 @@ struct DialogueOptions {
   // the output be handed on before each read; a regular file holds all its answers already, and a
   // batch run from one then writes its output in whole blocks.
   bool inputMayWait = true;
+  // Whether, when the input cannot wait, a mail's answers may be taken at once and the questions after
+  // its purpose written in one copy, when its answers are plain numbers that fit their fields. The output
+  // is the same either way; false asks one question at a time, for comparison.
+  bool wholeMails = true;
+  // When given, counts the mails whose questions after the purpose all went in one copy.
+  std::size_t* wholeMailCount = nullptr;
   // Buffers for the input and output; an empty span selects a buffer of the default size on the stack
   // (64 KiB for the input, 256 KiB for the output). The input buffer needs at least 3 bytes, the output
   // buffer at least 1. With both given, the dialogue needs only a few hundred bytes of stack.

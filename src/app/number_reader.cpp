@@ -169,6 +169,15 @@ NumberReader::Result NumberReader::nextSlow() {
   return nextByCharacter();
 }
 
+bool NumberReader::nextPlainSlow(Result& r) {
+  // A byte order mark is skipped only by next(); a window already at the read position would only say
+  // again what it said; a buffer too small for a window never has one.
+  if (atStart_ || window_.base == begin_ || buffer_.size() < Window::NEEDS || fill(Window::NEEDS) < Window::NEEDS)
+    return false;
+  classifyWindow();
+  return nextQuick(r);
+}
+
 void NumberReader::classifyWindow() {
   // The line ends before the new window are counted on the old one, and tell whether a CR comes just
   // before it.
@@ -229,6 +238,7 @@ NumberReader::Result NumberReader::nextByCharacter() {
     consume(n);
   }
 
+  ++wordsByCharacter_;
   countLinesTo(begin_);
   wordLine_ = lines_ + 1;
   wordLineKnown_ = true;

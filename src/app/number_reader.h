@@ -48,6 +48,22 @@ class NumberReader {
     return nextSlow();
   }
 
+  // The next answer if it is plain: ASCII digits with an optional + or -, in the signed 32-bit range,
+  // after ASCII white space and before it. False, with nothing consumed, for anything else, which next()
+  // then reads the general way. For a caller that takes several answers at once when the input cannot
+  // wait: this may read the input for more bytes.
+  MAILCODE_ALWAYS_INLINE bool nextPlain(std::int32_t& value) {
+    recording_ = false;
+    Result r;
+    if (!nextQuick(r) && !nextPlainSlow(r)) return false;
+    value = r.value;
+    return true;
+  }
+
+  // How many answers, good or bad, were read a character at a time: the rest went the quick way. For
+  // tests that must see the quick way taken.
+  std::size_t wordsByCharacter() const { return wordsByCharacter_; }
+
   // Drops the rest of the current line, through its end (LF, CR LF or a lone CR) or to the end of the
   // input. After a failed next() this completes snippet() with the line's further bytes.
   void discardLine();
@@ -88,6 +104,9 @@ class NumberReader {
   // next() when the quick path failed: classifies the bytes from the read position into a new window
   // and tries again, then takes the general way.
   MAILCODE_NOINLINE Result nextSlow();
+  // nextPlain() when the quick path failed: a new window at the read position, if it is not there
+  // already, and the quick path again.
+  MAILCODE_NOINLINE bool nextPlainSlow(Result& r);
 
   // Classifies the bytes from the read position into window_; needs Window::NEEDS buffered bytes.
   void classifyWindow();
@@ -127,6 +146,7 @@ class NumberReader {
   std::size_t wordLine_ = 0;
   Window window_;
   Snippet snippet_;
+  std::size_t wordsByCharacter_ = 0;
 };
 
 namespace number_reader_detail {

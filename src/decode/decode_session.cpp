@@ -4,8 +4,11 @@
 #include <vector>
 #include <algorithm>
 #include <array>
-#include <cstring>  // memcpy
+#include <cstdint>
+#include <cstring>  // memcpy, memcmp
 #include <string_view>
+#include <type_traits>  // integral_constant
+#include <utility>  // index_sequence
 
 #include "buffered_writer.h"
 #include "code_reader.h"
@@ -22,23 +25,152 @@
 
 namespace {
 
-constexpr std::size_t OUTPUT_BUFFER = 16 * 1024;
+// As large as the dialogue's: a batch of codes goes out in few writes. Outside the stack, so that the
+// program runs on a small one; only the pages in use count toward memory.
+std::array<char, 1 << 20> outputBuffer;
 
-// Collects one output line in a fixed array; the callers size it for their longest line.
-template <std::size_t N>
-class Line {
- public:
-  void add(std::string_view s) {
-    const std::size_t n = std::min(s.size(), N - size_);
-    std::memcpy(chars_.data() + size_, s.data(), n);
-    size_ += n;
+// The printed form of a code, read the quick way: 17 code characters in the groups of 5, 7 and 5 with a
+// single ideographic space between them, all in code page 932 or all in UTF-8. Anything else, and any code
+// the checks reject, is left to readCode, which says what is wrong.
+constexpr std::size_t PRINTED_CHARS = CODE_GROUPS + 2;
+constexpr bool isSeparatorPlace(std::size_t c) { return c == 5 || c == 13; }
+
+// The value of each code character in UTF-8 by its first byte (E2, E3 or EF: every one of them lies in
+// U+2000..U+2FFF, U+3000..U+3FFF or U+F000..U+FFFF) and the low six bits of its two further bytes; -1
+// for every other character.
+constexpr std::size_t utf8LeadIndex(unsigned char lead) { return lead == 0xE2 ? 0 : lead == 0xE3 ? 1 : lead == 0xEF ? 2 : 3; }
+constexpr auto Utf8Values = [] {
+  std::array<signed char, 4 * 64 * 64> values{};
+  for (auto& v : values) v = -1;
+  for (int v = 0; v < 128; ++v) {
+    const auto at = [v](int k) { return static_cast<unsigned char>(CodeAlphabetUtf8[3 * static_cast<std::size_t>(v) + static_cast<std::size_t>(k)]); };
+    values[utf8LeadIndex(at(0)) * 4096 + (at(1) & 0x3F) * 64 + (at(2) & 0x3F)] = static_cast<signed char>(v);
   }
-  std::string_view view() const { return {chars_.data(), size_}; }
+  return values;
+}();
+static_assert([] {
+  for (std::size_t i = 0; i < CodeAlphabetUtf8.size(); i += 3)
+    if (utf8LeadIndex(static_cast<unsigned char>(CodeAlphabetUtf8[i])) == 3) return false;
+  return true;
+}(), "every code character begins with E2, E3 or EF in UTF-8");
 
- private:
-  std::array<char, N> chars_;
-  std::size_t size_ = 0;
+// The value of the UTF-8 code character at `p`, or -1.
+int utf8Value(const unsigned char* p) {
+  if ((p[1] & 0xC0) != 0x80 || (p[2] & 0xC0) != 0x80) return -1;
+  return Utf8Values[utf8LeadIndex(p[0]) * 4096 + (p[1] & 0x3F) * 64 + (p[2] & 0x3F)];
+}
+
+// The record a code shows, bits 0 to 63 and 64 to 119, each group put in place with a shift.
+struct PackedRecord {
+  std::uint64_t low = 0;
+  std::uint64_t high = 0;
+
+  void put(int group, std::uint64_t value) {
+    const int bit = 7 * group;
+    if (bit >= 64) {
+      high |= value << (bit - 64);
+      return;
+    }
+    low |= value << bit;
+    if (bit > 64 - 7) high |= value >> (64 - bit);
+  }
 };
+
+// Reads `code` as the printed form in code page 932 (Utf8 false) or UTF-8, all of whose characters are
+// code characters: true, with the record in `packed`. Each encoding has its own copy, and each of the 19
+// places its own step, so that the width, the separators and each group's place are constants.
+template <bool Utf8, std::size_t... C>
+bool readPrintedForm(const unsigned char* p, PackedRecord& packed, std::index_sequence<C...>) {
+  constexpr std::size_t WIDTH = Utf8 ? UTF8_CHAR_BYTES : 2;
+  constexpr std::string_view SEPARATOR = Utf8 ? CodeSeparatorUtf8 : CodeSeparator;
+  static_assert(SEPARATOR.size() == WIDTH);
+  const auto read = [&](auto place) {
+    constexpr std::size_t c = decltype(place)::value;
+    const unsigned char* const at = p + c * WIDTH;
+    if constexpr (isSeparatorPlace(c)) {
+      return std::memcmp(at, SEPARATOR.data(), WIDTH) == 0;
+    } else {
+      // The code position: the characters before, less the separators among them.
+      constexpr std::size_t position = c - (c > 5) - (c > 13);
+      const int v = Utf8 ? utf8Value(at) : codeValueOf(at[0], at[1]);
+      if (v < 0) return false;
+      packed.put(GroupOrder[position], static_cast<std::uint64_t>(v));
+      return true;
+    }
+  };
+  return (read(std::integral_constant<std::size_t, C>{}) && ...);
+}
+
+bool readPrintedForm(std::string_view code, PackedRecord& packed) {
+  const auto* p = reinterpret_cast<const unsigned char*>(code.data());
+  constexpr auto places = std::make_index_sequence<PRINTED_CHARS>{};
+  if (code.size() == CODE_TEXT_BYTES) return readPrintedForm<false>(p, packed, places);
+  return code.size() == PRINTED_CHARS * UTF8_CHAR_BYTES && readPrintedForm<true>(p, packed, places);
+}
+
+// Whether the record passes readCodeValues' checks: the checksum in byte 0 as the sum of bytes 1 to 14,
+// kind, zero15 and zero101.
+bool passesRecordChecks(const PackedRecord& r) {
+  constexpr std::uint64_t EVEN_BYTES = 0x00FF00FF00FF00FF;
+  const std::uint64_t a = r.low >> 8;
+  const std::uint64_t lanes = (a & EVEN_BYTES) + ((a >> 8) & EVEN_BYTES) + (r.high & EVEN_BYTES) + ((r.high >> 8) & EVEN_BYTES);
+  const auto sum = static_cast<unsigned>((lanes * 0x0001000100010001) >> 48);
+  const auto bitsOf = [&r](Field f) {
+    const std::uint64_t word = f.firstBit >= 64 ? r.high >> (f.firstBit - 64) : r.low >> f.firstBit;
+    return word & ((std::uint64_t{1} << f.width) - 1);
+  };
+  static_assert(field::kind.firstBit + field::kind.width <= 64 && field::zero15.firstBit + field::zero15.width <= 64 &&
+                field::zero101.firstBit >= 64);
+  return ((CHECKSUM_BASE + sum) & 0xFF) == (r.low & 0xFF) && bitsOf(field::kind) == KIND &&
+         bitsOf(field::zero15) == 0 && bitsOf(field::zero101) == 0;
+}
+
+// Two decimal digits for each number below 100, for writing the fields.
+constexpr auto DigitPairs = [] {
+  std::array<char, 200> pairs{};
+  for (int i = 0; i < 100; ++i) {
+    pairs[2 * i] = static_cast<char>('0' + i / 10);
+    pairs[2 * i + 1] = static_cast<char>('0' + i % 10);
+  }
+  return pairs;
+}();
+
+// Writes `v` (below 100000, as every field is narrower than 17 bits) in decimal at `p`; returns the end.
+char* writeDecimal(char* p, std::uint32_t v) {
+  const auto pair = [&p](std::uint32_t twoDigits) {
+    std::memcpy(p, &DigitPairs[2 * twoDigits], 2);
+    p += 2;
+  };
+  if (v >= 10000) {
+    *p++ = static_cast<char>('0' + v / 10000);
+    v %= 10000;
+    pair(v / 100);
+    pair(v % 100);
+  } else if (v >= 1000) {
+    pair(v / 100);
+    pair(v % 100);
+  } else if (v >= 100) {
+    *p++ = static_cast<char>('0' + v / 100);
+    pair(v % 100);
+  } else if (v >= 10) {
+    pair(v);
+  } else {
+    *p++ = static_cast<char>('0' + v);
+  }
+  return p;
+}
+static_assert([] {
+  for (const Question& q : Questions)
+    if (q.field.width >= 17) return false;
+  return true;
+}(), "every field's value has five digits at most");
+
+// The longest line of fields: every name, its '=' and five digits, a space between and a line feed.
+constexpr std::size_t FIELDS_LINE_BYTES = [] {
+  std::size_t n = 0;
+  for (const Question& q : Questions) n += q.name.size() + 1 + 5 + 1;
+  return n;
+}();
 
 enum class Place { Line, Argument };
 
@@ -46,7 +178,8 @@ class Decoder {
  public:
   Decoder(OutputSink& output, OutputSink& errors, const DecodeOptions& options, std::span<char> outputBuffer)
       : out_(output, outputBuffer), messages_(out_, errors, options.errorEncoding, "mailcode-decode"),
-        rule_(options.rule), suggest_(options.suggest) {}
+        rule_(options.rule), suggest_(options.suggest), quickCodes_(options.quickCodes),
+        quickCodeCount_(options.quickCodeCount) {}
 
   // Decodes one code; `tooLong` says that `code` holds only the start of a longer line.
   void decode(std::string_view code, Place place, long number, bool tooLong);
@@ -57,7 +190,10 @@ class Decoder {
   int readFailed(std::string_view reason);
 
  private:
-  void writeFields(const MailRecord& record);
+  // Reads a code in the printed form that passes every check; false, with nothing done, for any other.
+  bool decodeQuickly(std::string_view code);
+  template <std::size_t... I>
+  void writeFields(const MailRecord& record, std::index_sequence<I...>);
   void report(std::string_view code, Place place, long number, bool tooLong, const CodeCheck& check);
   void suggest(std::string_view code, Place place, long number);
 
@@ -65,16 +201,19 @@ class Decoder {
   Messages messages_;
   CodeRule rule_;
   bool suggest_;
+  bool quickCodes_;
+  std::size_t* quickCodeCount_;
   bool anyInvalid_ = false;
 };
 
 void Decoder::decode(std::string_view code, Place place, long number, bool tooLong) {
+  if (!tooLong && quickCodes_ && decodeQuickly(code)) return;
   MailRecord record;
   const CodeCheck check = tooLong ? CodeCheck{} : readCode(code, record, rule_);
   // A line of nothing but white space separates codes; an argument is a code however it looks.
   if (!tooLong && place == Place::Line && check == CodeCheck{CodeError::WrongLength, 0}) return;
   if (!tooLong && check.ok()) {
-    writeFields(record);
+    writeFields(record, std::make_index_sequence<QUESTION_COUNT>{});
   } else {
     anyInvalid_ = true;
     report(code, place, number, tooLong, check);
@@ -82,16 +221,35 @@ void Decoder::decode(std::string_view code, Place place, long number, bool tooLo
   }
 }
 
-void Decoder::writeFields(const MailRecord& record) {
-  Line<160> line;
-  for (const Question& s : Questions) {
-    if (&s != Questions) line.add(" ");
-    line.add(s.name);
-    line.add("=");
-    line.add(Decimal(record.getField(s.field)).view());
-  }
-  line.add("\n");
-  out_.write(line.view());
+// WARNING: this function is performance-critical; please benchmark any changes you make to it.
+bool Decoder::decodeQuickly(std::string_view code) {
+  PackedRecord packed;
+  if (!readPrintedForm(code, packed) || !passesRecordChecks(packed)) return false;
+  MailRecord record;
+  for (std::size_t i = 0; i < 8; ++i) record.bits[i] = static_cast<std::uint8_t>(packed.low >> (8 * i));
+  for (std::size_t i = 8; i < RECORD_BYTES; ++i) record.bits[i] = static_cast<std::uint8_t>(packed.high >> (8 * (i - 8)));
+  if (rule_ == CodeRule::Written && !checkWritten(record).ok()) return false;
+  writeFields(record, std::make_index_sequence<QUESTION_COUNT>{});
+  if (quickCodeCount_ != nullptr) ++*quickCodeCount_;
+  return true;
+}
+
+template <std::size_t... I>
+void Decoder::writeFields(const MailRecord& record, std::index_sequence<I...>) {
+  std::array<char, FIELDS_LINE_BYTES> line;
+  char* p = line.data();
+  // Each field in the table's order: its name, constant for each step, then its value.
+  const auto put = [&](auto index) {
+    constexpr Question Q = Questions[decltype(index)::value];
+    if constexpr (decltype(index)::value != 0) *p++ = ' ';
+    std::memcpy(p, Q.name.data(), Q.name.size());
+    p += Q.name.size();
+    *p++ = '=';
+    p = writeDecimal(p, static_cast<std::uint32_t>(record.getField(Q.field)));
+  };
+  (put(std::integral_constant<std::size_t, I>{}), ...);
+  *p++ = '\n';
+  out_.write({line.data(), static_cast<std::size_t>(p - line.data())});
 }
 
 void Decoder::report(std::string_view code, Place place, long number, bool tooLong, const CodeCheck& check) {
@@ -148,7 +306,6 @@ int decodeLines(InputSource& input, Decoder& decoder) {
 
 int runDecode(std::span<const char* const> arguments, InputSource& input, OutputSink& output, OutputSink& errors,
               const DecodeOptions& options) {
-  std::array<char, OUTPUT_BUFFER> outputBuffer;
   Decoder decoder(output, errors, options, outputBuffer);
   if (arguments.empty()) return decodeLines(input, decoder);
   long number = 0;

@@ -14,6 +14,12 @@ struct DecodeOptions {
   Encoding errorEncoding = Encoding::Cp932;  // of the messages on `errors`
   CodeRule rule = CodeRule::Written;         // CodeRule::Any also reads codes that no encoder writes
   bool suggest = true;                       // follow each rejected code with the valid codes near it
+  // Whether a line or argument that is exactly a code as printed (19 characters in code page 932 or in
+  // UTF-8, the groups apart by single ideographic spaces) is read the quick way. The output is the same
+  // either way; false reads every code the general way, for comparison.
+  bool quickCodes = true;
+  // When given, counts the codes read the quick way.
+  std::size_t* quickCodeCount = nullptr;
 };
 
 // The longest line of standard input that is read as a code; a longer line is reported, not read.
@@ -28,6 +34,7 @@ inline constexpr std::size_t DECODE_LINE_BYTES = LineReader::LINE_BYTES;
 // away (see suggestCodes), which is never taken as the answer. Returns the exit status: 0 when every code
 // was valid, 1 when any was not, a read failed or `output` could not be written. Memory stays the same
 // whatever the input.
+// One run at a time: the output goes through one buffer of the program's, outside the stack.
 int runDecode(std::span<const char* const> arguments, InputSource& input, OutputSink& output, OutputSink& errors,
               const DecodeOptions& options = {});
 

@@ -3,9 +3,14 @@
 #include <string>
 #include <vector>
 #include <array>
+#include <charconv>  // from_chars
 #include <cstddef>
 #include <cstdint>
+#include <cstring>  // memcmp
 #include <string_view>
+#include <system_error>  // errc
+#include <type_traits>  // integral_constant
+#include <utility>  // index_sequence
 
 #include "buffered_writer.h"
 #include "characters.h"
@@ -19,7 +24,9 @@
 
 namespace {
 
-constexpr std::size_t OUTPUT_BUFFER = 16 * 1024;
+// As large as the dialogue's: a batch of codes goes out in few writes. Outside the stack, so that the
+// program runs on a small one; only the pages in use count toward memory.
+std::array<char, 1 << 20> outputBuffer;
 
 static_assert(std::size(Questions) <= 32, "one bit a field marks the names a mail has given");
 
@@ -31,14 +38,11 @@ enum class WordError { None, NotNameValue, UnknownName, RepeatedName, BadValue }
 // The value of `digits` if it is a decimal number from 0 to `largest`: ASCII digits only, no sign, no
 // white space; leading zeros are allowed. -1 otherwise.
 std::int32_t valueOf(std::string_view digits, std::int32_t largest) {
-  if (digits.empty()) return -1;
-  std::int32_t value = 0;
-  for (char c : digits) {
-    if (c < '0' || c > '9') return -1;
-    value = value * 10 + (c - '0');
-    if (value > largest) return -1;  // stops long before the sum could overflow: largest < 2^16
-  }
-  return value;
+  std::uint32_t value = 0;
+  const char* const end = digits.data() + digits.size();
+  const auto [stop, error] = std::from_chars(digits.data(), end, value);
+  if (error != std::errc() || stop != end || value > static_cast<std::uint32_t>(largest)) return -1;
+  return static_cast<std::int32_t>(value);
 }
 
 constexpr std::int32_t largestOf(Field f) { return static_cast<std::int32_t>((std::uint32_t{1} << f.width) - 1); }
@@ -50,7 +54,8 @@ class Encoder {
  public:
   Encoder(OutputSink& output, OutputSink& errors, const EncodeOptions& options, std::span<char> outputBuffer)
       : out_(output, outputBuffer), messages_(out_, errors, options.errorEncoding, "mailcode-encode"),
-        outEncoding_(options.outputEncoding) {}
+        outEncoding_(options.outputEncoding), quickLines_(options.quickLines),
+        quickLineCount_(options.quickLineCount) {}
 
   // A new mail: every field 0, no name given yet.
   void startMail() {
@@ -73,12 +78,18 @@ class Encoder {
   int finish() { return messages_.finish(anyFailed_ ? 1 : 0); }
 
  private:
+  // Makes the mail of a line that names every field in the table's order, `name=value` one space apart,
+  // with every value in its field; false, with nothing written, for any other line.
+  template <std::size_t... I>
+  bool encodeQuickly(std::string_view line, std::index_sequence<I...>);
   WordError set(std::string_view word, const Question*& named);
   void report(WordError error, const Question* named, std::string_view word, Place place, long number);
 
   BufferedWriter out_;
   Messages messages_;
   Encoding outEncoding_;
+  bool quickLines_;
+  std::size_t* quickLineCount_;
   MailRecord record_;
   std::uint32_t named_ = 0;  // bit i: Questions[i] has been given
   bool rejected_ = false;
@@ -120,7 +131,51 @@ void Encoder::endMail() {
   out_.write(texts::lineFeed.in(outEncoding_));
 }
 
+// WARNING: this function is performance-critical; please benchmark any changes you make to it.
+template <std::size_t... I>
+bool Encoder::encodeQuickly(std::string_view line, std::index_sequence<I...>) {
+  const char* p = line.data();
+  const char* const end = p + line.size();
+  // The record as bits 0 to 63 and 64 to 119, each field put in place with constant shifts; as a new
+  // MailRecord starts, with `kind` 5.
+  std::uint64_t low = std::uint64_t{KIND} << field::kind.firstBit;
+  std::uint64_t high = 0;
+  static_assert(field::kind.firstBit + field::kind.width <= 64);
+  // Each word in turn, its name a constant of its step, until one is not as the table has it.
+  const auto take = [&](auto index) {
+    constexpr Question Q = Questions[decltype(index)::value];
+    if constexpr (decltype(index)::value != 0) {
+      if (p == end || *p != ' ') return false;
+      ++p;
+    }
+    if (static_cast<std::size_t>(end - p) <= Q.name.size() || std::memcmp(p, Q.name.data(), Q.name.size()) != 0 ||
+        p[Q.name.size()] != '=')
+      return false;
+    p += Q.name.size() + 1;
+    std::uint32_t value = 0;
+    const auto [stop, error] = std::from_chars(p, end, value);
+    if (error != std::errc() || stop == p || value > static_cast<std::uint32_t>(largestOf(Q.field))) return false;
+    p = stop;
+    constexpr int FIRST = Q.field.firstBit;
+    if constexpr (FIRST >= 64) {
+      high |= std::uint64_t{value} << (FIRST - 64);
+    } else {
+      low |= std::uint64_t{value} << FIRST;
+      if constexpr (FIRST + Q.field.width > 64) high |= std::uint64_t{value} >> (64 - FIRST);
+    }
+    return true;
+  };
+  if (!(take(std::integral_constant<std::size_t, I>{}) && ...) || p != end) return false;
+  for (std::size_t i = 0; i < 8; ++i) record_.bits[i] = static_cast<std::uint8_t>(low >> (8 * i));
+  for (std::size_t i = 8; i < RECORD_BYTES; ++i) record_.bits[i] = static_cast<std::uint8_t>(high >> (8 * (i - 8)));
+  rejected_ = false;
+  endMail();
+  if (quickLineCount_ != nullptr) ++*quickLineCount_;
+  return true;
+}
+
 void Encoder::encodeLine(std::string_view line, long number) {
+  if (quickLines_ && encodeQuickly(line, std::make_index_sequence<QUESTION_COUNT>{})) return;
   bool started = false;
   for (std::size_t i = 0; i < line.size();) {
     if (isSpace(line[i])) {
@@ -198,7 +253,6 @@ int encodeLines(InputSource& input, Encoder& encoder) {
 
 int runEncode(std::span<const char* const> arguments, InputSource& input, OutputSink& output, OutputSink& errors,
               const EncodeOptions& options) {
-  std::array<char, OUTPUT_BUFFER> outputBuffer;
   Encoder encoder(output, errors, options, outputBuffer);
   if (arguments.empty()) return encodeLines(input, encoder);
   encoder.startMail();

@@ -1,6 +1,7 @@
 // mailcode-encode's work over streams: makes mail codes from the values of their fields.
 #pragma once
 
+#include <cstddef>
 #include <span>
 
 #include "streams.h"
@@ -10,6 +11,12 @@
 struct EncodeOptions {
   Encoding outputEncoding = Encoding::Cp932;  // of the codes on `output`
   Encoding errorEncoding = Encoding::Cp932;   // of the messages on `errors`
+  // Whether a line that names every field once in the order mailcode-decode prints them, one space
+  // between the words, is read the quick way. The output is the same either way; false reads every line
+  // the general way, for comparison.
+  bool quickLines = true;
+  // When given, counts the lines read the quick way.
+  std::size_t* quickLineCount = nullptr;
 };
 
 // Makes one mail of `arguments`, or, when there are none, one mail of each line of `input` (blank lines
@@ -23,6 +30,7 @@ struct EncodeOptions {
 // of its field gets a message on `errors` naming the argument or line and no code. Returns the exit
 // status: 0 when every mail was made, 1 when any was rejected or a read or write failed. Memory stays
 // the same whatever the input.
+// One run at a time: the output goes through one buffer of the program's, outside the stack.
 int runEncode(std::span<const char* const> arguments, InputSource& input, OutputSink& output, OutputSink& errors,
               const EncodeOptions& options = {});
 

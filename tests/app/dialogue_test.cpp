@@ -465,6 +465,91 @@ TEST(Dialogue, InputThatNeverWaitsGetsOnlyWholeBuffers) {
   EXPECT_EQ(std::count(writes.begin(), writes.end(), ob.size()), static_cast<std::ptrdiff_t>(writes.size()) - 2);
 }
 
+// Answers for `mails` random mails as a batch file may hold them: mostly plain numbers that fit, some
+// that do not fit their fields, bad words, full-width digits, signs, line ends of each kind; sometimes
+// the input stops in the middle of a mail.
+std::string randomBatch(std::mt19937& rng, int mails) {
+  const auto pick = [&](int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); };
+  // Answers that are numbers but not plain, or plain but too large or negative for many fields.
+  static const char* const kOdd[] = {"+5", "-3", "\xef\xbc\x93", "\x82\x52", "1\x81\x40", "300", "70000", "-0"};
+  // Bad answers, each followed by an answer typed again, as its question is asked again.
+  static const char* const kBad[] = {"x", "12x", "-", "99999999999", "4294967295", "2147483648", "\xa0", "3-"};
+  static const char* const kSpaces[] = {" ", "\n", "\n", "\r\n", "\r", "\t", "   \n  ", "\x81\x40"};
+  std::string s;
+  const auto put = [&](const std::string& word) {
+    s += word;
+    s += kSpaces[pick(100) < 90 ? pick(2) : pick(static_cast<int>(std::size(kSpaces)))];
+  };
+  for (int m = 0; m < mails; ++m) {
+    const int purpose = pick(100) < 90 ? pick(5) : pick(12) - 1;
+    put(std::to_string(purpose));
+    // The widths of the fields after the purpose, dungeon to reward item, as this purpose asks them.
+    std::vector<int> widths = {7, 7, 8, 16, 9};
+    if (purpose == 2 || purpose == 3) widths.push_back(9);
+    if (purpose > 2) widths.push_back(8);
+    widths.insert(widths.end(), {4, 8});
+    for (const int width : widths) {
+      const int p = pick(100);
+      if (p < 2) put(kOdd[pick(8)]);
+      if (p >= 2 && p < 4) put(kBad[pick(8)]);
+      if (p >= 2) put(std::to_string(pick(1 << width)));
+    }
+    if (pick(100) < 3) return s;  // the input ends inside the mail
+    put(m + 1 < mails ? "1" : "0");
+  }
+  return s;
+}
+
+TEST(Dialogue, WholeMailsGiveTheSameBytesAsOneQuestionAtATime) {
+  // A mail whose answers are all plain gets the questions after its purpose in one copy; anything else
+  // goes the general way from where it is. Both ways must write the same bytes and messages, and end
+  // with the same status.
+  struct Way {
+    const char* name;
+    std::size_t inputBuffer, outputBuffer, chunk;
+    Encoding encoding;
+  };
+  static const Way kWays[] = {
+      {"default buffers", 0, 0, 1 << 20, Encoding::Cp932},
+      {"UTF-8", 0, 0, 1 << 20, Encoding::Utf8},
+      {"small reads", 0, 0, 7, Encoding::Cp932},
+      {"an input buffer too small for the quick reads", 64, 0, 1 << 20, Encoding::Cp932},
+      {"an input buffer just large enough", 80, 300, 1 << 20, Encoding::Utf8},
+      {"a small output buffer", 200, 50, 13, Encoding::Cp932},
+  };
+  std::mt19937 rng(7);
+  std::size_t whole = 0, mails = 0;
+  for (int batch = 0; batch < 1000; ++batch) {
+    const int count = 1 + static_cast<int>(rng() % 12);
+    const std::string input = randomBatch(rng, count);
+    mails += static_cast<std::size_t>(count);
+    for (const Way& w : kWays) {
+      const auto once = [&](bool wholeMails, std::size_t* counted) {
+        StringSource source(input, w.chunk);
+        StringSink out, err;
+        std::vector<char> in(w.inputBuffer), ob(w.outputBuffer);
+        DialogueOptions options;
+        options.outputEncoding = options.errorEncoding = w.encoding;
+        options.inputBuffer = in;
+        options.outputBuffer = ob;
+        options.inputMayWait = false;
+        options.wholeMails = wholeMails;
+        options.wholeMailCount = counted;
+        const int status = runDialogue(source, out, err, options);
+        return std::to_string(status) + "\n" + out.text + "\n--\n" + err.text;
+      };
+      std::size_t counted = 0, none = 0;
+      const std::string general = once(false, &none);
+      ASSERT_EQ(once(true, &counted), general) << w.name << ", input \"" << input << "\"";
+      EXPECT_EQ(none, 0u) << w.name;
+      if (w.inputBuffer == 0) whole += counted;
+    }
+  }
+  // Many mails are plain throughout, before a bad answer or a cut-off input: in the three ways with
+  // default buffers, the whole-mail way must have taken more than a third of them.
+  EXPECT_GT(whole, mails) << "of " << mails << " mails in each of the ways";
+}
+
 TEST(Dialogue, HelpFitsEightyColumnsAndNamesEveryQuestion) { expectHelpFits(MailcodeProgram); }
 
 }  // namespace

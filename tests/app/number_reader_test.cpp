@@ -28,9 +28,12 @@ std::string escaped(const std::string& bytes) {
 // Reads numbers with `reader` until the end of its input, dropping the rest of the line after each bad
 // answer as the dialogue does, and appends a description of each result to `out`: "12", "NaN(abc)",
 // "Range(9999999999)", "End"; with `lines`, each answer's line after it: "12@3".
-std::string traceRest(NumberReader& reader, std::string out, bool lines = false) {
+// `words` counts the answers read, good or bad.
+std::string traceRest(NumberReader& reader, std::string out, bool lines = false, std::size_t* words = nullptr) {
   for (int guard = 0; guard < 1000; ++guard) {
     const NumberReader::Result r = reader.next();
+    if (words != nullptr && r.status != NumberReader::Status::End && r.status != NumberReader::Status::ReadFailed)
+      ++*words;
     if (!out.empty()) out += ' ';
     const std::string at = lines ? "@" + std::to_string(reader.line()) : "";
     switch (r.status) {
@@ -56,12 +59,18 @@ std::string traceRest(NumberReader& reader, std::string out, bool lines = false)
   return out + " (no end)";
 }
 
-// The whole input described as traceRest() describes it.
-std::string trace(const std::string& input, std::size_t bufferSize, std::size_t chunk, bool lines = false) {
+// The whole input described as traceRest() describes it. `quick` counts the answers read the quick way,
+// `answers` all of them.
+std::string trace(const std::string& input, std::size_t bufferSize, std::size_t chunk, bool lines = false,
+                  std::size_t* quick = nullptr, std::size_t* answers = nullptr) {
   StringSource source(input, chunk);
   std::vector<char> buffer(bufferSize);
   NumberReader reader(source, buffer);
-  return traceRest(reader, "", lines);
+  std::size_t words = 0;
+  std::string traced = traceRest(reader, "", lines, &words);
+  if (quick != nullptr) *quick += words - reader.wordsByCharacter();
+  if (answers != nullptr) *answers += words;
+  return traced;
 }
 
 TEST(NumberReader, ReadsAsTraced) {
@@ -146,7 +155,7 @@ TEST(NumberReader, ReadsAsTraced) {
 
 
 TEST(NumberReader, ReadsAWordAtATimeAsByCharacter) {
-  // With room in a large buffer most answers are read eight bytes at a time; a three-byte buffer never
+  // With room in a large buffer most answers take the quick way, eight bytes at a time; a three-byte buffer never
   // has that room and reads every answer a character at a time. Both must read every shape alike: each
   // answer comes after a first one (which fills the buffer), with the edges of each byte class around it.
   const std::string leads[] = {"", " ", "\n", "\r\n", "\t\v\f", "       ", "        ", "\x81\x40",
@@ -158,13 +167,20 @@ TEST(NumberReader, ReadsAWordAtATimeAsByCharacter) {
       "123456789\x82\x50"};
   const std::string ends[] = {"\n", " ", "\r\n", "x", "-", "/", ":", std::string(1, '\0'), "\x7f",
                               "\x80", "\xff", "\x82\x50", "\xef\xbc\x91", "\x81\x40"};
+  // The spaces at the end leave enough buffered behind each answer for the quick way.
+  const std::string pad(80, ' ');
+  std::size_t words = 0, quick = 0, slowQuick = 0;
   for (const std::string& lead : leads)
     for (const std::string& number : numbers)
       for (const std::string& end : ends) {
-        const std::string input = "1" + lead + number + end + std::string(30, ' ') + "5\n";
-        const std::string expected = trace(input, 3, 1, true);
-        ASSERT_EQ(trace(input, 65536, 1 << 20, true), expected) << "input \"" << escaped(input) << "\"";
+        const std::string input = "1" + lead + number + end + std::string(30, ' ') + "5\n" + pad;
+        const std::string expected = trace(input, 3, 1, true, &slowQuick);
+        ASSERT_EQ(trace(input, 65536, 1 << 20, true, &quick, &words), expected)
+            << "input \"" << escaped(input) << "\"";
       }
+  EXPECT_EQ(slowQuick, 0u) << "a three-byte buffer has no room for the quick way";
+  // Many of the answers are bad by design; of the rest, most must have gone the quick way.
+  EXPECT_GT(quick, words / 3) << "of " << words << " answers, good or bad";
 }
 
 TEST(NumberReader, ReadsAcrossItsBlocksAsByCharacter) {

@@ -177,6 +177,72 @@ TEST(Decode, LineEndsAndAByteOrderMark) {
   EXPECT_EQ(later.status, 1);
 }
 
+TEST(Decode, QuickCodesReadAsTheGeneralWay) {
+  // A line that is exactly a printed code, in code page 932 or UTF-8, is read the quick way; anything
+  // else, and any code that fails a check, the general way. Both must give the same output, messages
+  // and status, under either rule.
+  std::mt19937 rng(11);
+  const auto pick = [&](unsigned n) { return static_cast<std::size_t>(rng() % n); };
+  std::string input;
+  std::size_t exactWritten = 0;  // lines that are printed codes as an encoder writes them
+  for (int i = 0; i < 4000; ++i) {
+    MailRecord r;
+    const std::size_t kind = pick(3);
+    for (const Question& q : Questions) r.setField(q.field, static_cast<std::int32_t>(rng()));
+    r.encode();  // an encoder's record
+    if (kind == 1) {  // one that only --any reads: fixed fields right, the rest as they come
+      r.setField(field::client, static_cast<std::int32_t>(rng()));
+      r.setField(field::unset57, pick(4) == 0 ? 1 : 0);
+      r.updateChecksum();
+    }
+    if (kind == 2) r.setField(static_cast<int>(pick(119)), 1, static_cast<std::int32_t>(rng()));  // a slip
+    // The printed code in code page 932 or UTF-8, from the record's groups.
+    const bool utf8 = pick(2) == 0;
+    std::vector<std::string> chars;
+    for (int j = 0; j < CODE_GROUPS; ++j) {
+      const auto v = static_cast<std::size_t>(r.getField(7 * GroupOrder[j], 7));
+      chars.push_back(utf8 ? std::string(CodeAlphabetUtf8.substr(3 * v, 3)) : std::string(CodeAlphabet.data() + 2 * v, 2));
+    }
+    const std::string separator(utf8 ? CodeSeparatorUtf8 : CodeSeparator);
+    // The near misses: each reads, or fails, as the general way has it.
+    const std::size_t variant = pick(10);
+    const std::size_t at = pick(CODE_GROUPS);
+    if (variant == 1) chars[at] = std::string(CodeAlphabetUtf8.substr(3 * pick(128), 3));  // another character
+    if (variant == 2 && chars[at].size() == 3 && chars[at][0] == '\xEF')  // the half-width form, if it has one
+      chars[at] = std::string(1, static_cast<char>(chars[at][2] - 0x80 + (chars[at][1] == '\xBD' ? 0x60 : 0x20)));
+    if (variant == 3) chars[at] += ' ';                 // an extra space
+    if (variant == 4) chars[at] = chars[at].substr(1);  // a byte short
+    if (variant == 5 && !utf8) chars[at] = "\x82\x60";  // a full-width letter that is no code character
+    std::string line;
+    for (int j = 0; j < CODE_GROUPS; ++j) {
+      if (j == 5 || j == 12) line += variant == 6 ? std::string(" ") : variant == 7 ? std::string() : separator;
+      line += chars[static_cast<std::size_t>(j)];
+    }
+    if (variant == 8) line = separator + line;
+    if (kind == 0 && (variant == 0 || variant == 9)) ++exactWritten;
+    input += line + (pick(5) == 0 ? "\r\n" : "\n");
+  }
+  for (const CodeRule rule : {CodeRule::Written, CodeRule::Any}) {
+    const auto once = [&](bool quick, std::size_t& count) {
+      StringSource source(input);
+      StringSink out, err;
+      DecodeOptions options;
+      options.errorEncoding = Encoding::Utf8;
+      options.rule = rule;
+      options.quickCodes = quick;
+      options.quickCodeCount = &count;
+      const int status = runDecode({}, source, out, err, options);
+      return std::to_string(status) + "\n" + out.text + "--\n" + err.text;
+    };
+    std::size_t quick = 0, general = 0;
+    const std::string expected = once(false, general);
+    ASSERT_EQ(once(true, quick), expected) << (rule == CodeRule::Any ? "--any" : "written codes");
+    EXPECT_EQ(general, 0u);
+    EXPECT_GE(quick, exactWritten) << "every printed code as written takes the quick way";
+    EXPECT_LT(quick, 4000u) << "the near misses that fail must not";
+  }
+}
+
 TEST(Decode, AnyAcceptsWhatNoEncoderWrites) {
   MailRecord r;  // "take me to" with a client that is not the target
   r.setField(field::purpose, 2);

@@ -322,6 +322,64 @@ TEST(EncodeSession, DecodedCodesEncodeToThemselves) {
   }
 }
 
+TEST(EncodeSession, QuickLinesMakeTheCodesOfTheGeneralWay) {
+  // A line naming every field in the table's order, one space apart, is read the quick way; any other
+  // line, or one with a value its field cannot hold, the general way. Both must give the same codes,
+  // messages and status.
+  std::mt19937 rng(12);
+  const auto pick = [&](unsigned n) { return static_cast<std::size_t>(rng() % n); };
+  std::string input;
+  std::size_t exact = 0;  // lines in the quick form with every value in its field
+  for (int i = 0; i < 4000; ++i) {
+    std::vector<std::string> words;
+    for (const Question& q : Questions) {
+      const std::uint32_t largest = (std::uint32_t{1} << q.field.width) - 1;
+      const std::uint32_t value = static_cast<std::uint32_t>(pick(2) == 0 ? pick(10) : rng()) & largest;
+      words.push_back(std::string(q.name) + "=" + std::to_string(value));
+    }
+    // The near misses: each reads, or fails, as the general way has it.
+    const std::size_t variant = pick(16);
+    const std::size_t at = pick(static_cast<unsigned>(words.size()));
+    const std::string name = words[at].substr(0, words[at].find('='));
+    if (variant == 1) words[at] = name + "=" + std::to_string((std::uint64_t{1} << Questions[at].field.width) + pick(3));
+    if (variant == 2) words[at] = name + "=0" + words[at].substr(name.size() + 1);  // a leading zero: still quick
+    if (variant == 3) words[at] = name + "=";
+    if (variant == 4) words[at] = name + "=+1";
+    if (variant == 5) words[at] = name + "=99999999999";
+    if (variant == 6) words.erase(words.begin() + static_cast<std::ptrdiff_t>(at));  // a name left out
+    if (variant == 7) std::swap(words[at], words[(at + 1) % words.size()]);          // another order
+    if (variant == 8) words.push_back(words[at]);                                    // a name again
+    if (variant == 9) words[at] = "x" + words[at];
+    if (variant == 10) words[at] = name;
+    std::string line;
+    for (std::size_t w = 0; w < words.size(); ++w) {
+      const bool odd = w == std::max<std::size_t>(at, 1);  // where variants 11 and 12 space oddly
+      if (w != 0) line += variant == 11 && odd ? "  " : variant == 12 && odd ? "\t" : " ";
+      line += words[w];
+    }
+    if (variant == 13) line = " " + line;
+    if (variant == 14) line += " ";
+    if (variant == 0 || variant == 2 || variant == 15) ++exact;
+    input += line + (pick(5) == 0 ? "\r\n" : "\n");
+  }
+  for (const Encoding encoding : {Encoding::Cp932, Encoding::Utf8}) {
+    const auto once = [&](bool quick, std::size_t& count) {
+      StringSource source(input);
+      StringSink out, err;
+      EncodeOptions options{encoding, encoding};
+      options.quickLines = quick;
+      options.quickLineCount = &count;
+      const int status = runEncode({}, source, out, err, options);
+      return std::to_string(status) + "\n" + out.text + "--\n" + err.text;
+    };
+    std::size_t quick = 0, general = 0;
+    const std::string expected = once(false, general);
+    ASSERT_EQ(once(true, quick), expected);
+    EXPECT_EQ(general, 0u);
+    EXPECT_EQ(quick, exact) << "every line in the quick form, and no other, takes the quick way";
+  }
+}
+
 TEST(EncodeSession, HelpFitsEightyColumnsAndNamesEveryQuestion) { expectHelpFits(EncodeProgram); }
 
 }  // namespace
