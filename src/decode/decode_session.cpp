@@ -17,26 +17,11 @@
 #include "mail_record.h"
 #include "messages.h"
 #include "safe_text.h"
+#include "text_buffer.h"
 
 namespace {
 
 constexpr std::size_t OUTPUT_BUFFER = 16 * 1024;
-
-// Collects one output line in a fixed array; the callers size it for their longest line.
-template <std::size_t N>
-class Line {
- public:
-  void add(std::string_view s) {
-    const std::size_t n = std::min(s.size(), N - size_);
-    std::memcpy(chars_.data() + size_, s.data(), n);
-    size_ += n;
-  }
-  std::string_view view() const { return {chars_.data(), size_}; }
-
- private:
-  std::array<char, N> chars_;
-  std::size_t size_ = 0;
-};
 
 enum class Place { Line, Argument };
 
@@ -78,7 +63,7 @@ void Decoder::decode(std::string_view code, Place place, long number, bool tooLo
 }
 
 void Decoder::writeFields(const MailRecord& record) {
-  Line<160> line;
+  TextBuffer<160> line;
   for (const Question& s : Questions) {
     if (&s != Questions) line.add(" ");
     line.add(s.name);

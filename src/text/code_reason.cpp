@@ -1,8 +1,5 @@
 #include "code_reason.h"
 
-#include <algorithm>  // min
-#include <cstring>    // memcpy
-
 #include "decimal.h"
 #include "questions.h"  // labelOf
 
@@ -31,12 +28,6 @@ CodeReason::CodeReason(const CodeCheck& check, Encoding e) {
       add(t::notEncoded.in(e));
       break;
   }
-}
-
-void CodeReason::add(std::string_view s) {
-  const std::size_t n = std::min(s.size(), chars_.size() - size_);
-  std::memcpy(chars_.data() + size_, s.data(), n);
-  size_ += n;
 }
 
 void CodeReason::add(int number) { add(Decimal(number).view()); }
