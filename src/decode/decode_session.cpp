@@ -13,7 +13,7 @@
 #include "decimal.h"
 #include "decode_texts.h"
 #include "questions.h"
-#include "line_reader.h"
+#include "line_items.h"
 #include "mail_record.h"
 #include "messages.h"
 #include "safe_text.h"
@@ -22,8 +22,6 @@
 namespace {
 
 constexpr std::size_t OUTPUT_BUFFER = 16 * 1024;
-
-enum class Place { Line, Argument };
 
 class Decoder {
  public:
@@ -36,8 +34,8 @@ class Decoder {
 
   BufferedWriter& output() { return out_; }
   int finish();
-  // Says that the input could not be read, and why; the status to end with.
-  int readFailed(std::string_view reason);
+  // Says that the input could not be read, and why.
+  void readFailed(std::string_view reason);
 
  private:
   void writeFields(const MailRecord& record);
@@ -46,7 +44,7 @@ class Decoder {
   BufferedWriter out_;
   Messages messages_;
   CodeRule rule_;
-  bool anyInvalid_ = false;
+  bool anyFailed_ = false;
 };
 
 void Decoder::decode(std::string_view code, Place place, long number, bool tooLong) {
@@ -57,7 +55,7 @@ void Decoder::decode(std::string_view code, Place place, long number, bool tooLo
   if (!tooLong && check.ok()) {
     writeFields(record);
   } else {
-    anyInvalid_ = true;
+    anyFailed_ = true;
     report(code, place, number, tooLong, check);
   }
 }
@@ -92,20 +90,18 @@ void Decoder::report(std::string_view code, Place place, long number, bool tooLo
                    texts::quoteEnd.in(e)});
 }
 
-int Decoder::finish() { return messages_.finish(anyInvalid_ ? 1 : 0); }
+int Decoder::finish() { return messages_.finish(anyFailed_ ? 1 : 0); }
 
-int Decoder::readFailed(std::string_view reason) {
+void Decoder::readFailed(std::string_view reason) {
+  anyFailed_ = true;
   messages_.writeFailure(texts::readFailed, reason);
-  return messages_.finish(1);
 }
 
 // Decodes each line of `input`.
 int decodeLines(InputSource& input, Decoder& decoder) {
-  const LineReader::Status status = readLines(input, decoder.output(), [&](const LineReader& reader) {
+  return readEachLine(input, decoder, [&](const LineReader& reader) {
     decoder.decode(reader.line(), Place::Line, reader.number(), reader.tooLong());
   });
-  if (status == LineReader::Status::ReadFailed) return decoder.readFailed(input.failure());
-  return decoder.finish();
 }
 
 }  // namespace

@@ -12,7 +12,7 @@
 #include "code_text.h"
 #include "encode_texts.h"
 #include "questions.h"
-#include "line_reader.h"
+#include "line_items.h"
 #include "mail_record.h"
 #include "messages.h"
 #include "safe_text.h"
@@ -22,8 +22,6 @@ namespace {
 constexpr std::size_t OUTPUT_BUFFER = 16 * 1024;
 
 static_assert(std::size(Questions) <= 32, "one bit a field marks the names a mail has given");
-
-enum class Place { Line, Argument };
 
 // What is wrong with a word, if anything.
 enum class WordError { None, NotNameValue, UnknownName, RepeatedName, BadValue };
@@ -184,14 +182,12 @@ void Encoder::readFailed(std::string_view reason) {
 }
 
 int encodeLines(InputSource& input, Encoder& encoder) {
-  const LineReader::Status status = readLines(input, encoder.output(), [&](const LineReader& reader) {
+  return readEachLine(input, encoder, [&](const LineReader& reader) {
     if (reader.tooLong())
       encoder.rejectLongLine(reader.line(), reader.number());
     else
       encoder.encodeLine(reader.line(), reader.number());
   });
-  if (status == LineReader::Status::ReadFailed) encoder.readFailed(input.failure());
-  return encoder.finish();
 }
 
 }  // namespace
