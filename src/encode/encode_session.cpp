@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 #include <array>
+#include <charconv>  // from_chars
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
@@ -29,14 +30,12 @@ enum class WordError { None, NotNameValue, UnknownName, RepeatedName, BadValue }
 // The value of `digits` if it is a decimal number from 0 to `largest`: ASCII digits only, no sign, no
 // white space; leading zeros are allowed. -1 otherwise.
 std::int32_t valueOf(std::string_view digits, std::int32_t largest) {
-  if (digits.empty()) return -1;
-  std::int32_t value = 0;
-  for (char c : digits) {
-    if (c < '0' || c > '9') return -1;
-    value = value * 10 + (c - '0');
-    if (value > largest) return -1;  // stops long before the sum could overflow: largest < 2^16
-  }
-  return value;
+  // Unsigned, so that from_chars takes no minus sign; it takes no plus sign or white space either.
+  std::uint32_t value = 0;
+  const char* end = digits.data() + digits.size();
+  const auto [stop, error] = std::from_chars(digits.data(), end, value);
+  if (error != std::errc() || stop != end || value > static_cast<std::uint32_t>(largest)) return -1;
+  return static_cast<std::int32_t>(value);
 }
 
 constexpr std::int32_t largestOf(Field f) { return static_cast<std::int32_t>((std::uint32_t{1} << f.width) - 1); }
