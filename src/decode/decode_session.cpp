@@ -83,10 +83,10 @@ void Decoder::report(std::string_view code, Place place, long number, bool tooLo
   const SafeText shown(snippet, e);
 
   const Decimal where(number);
-  const CodeReason reason(tooLong ? CodeCheck{CodeError::None} : check, e);
+  // A line too long to read was never checked: it has no CodeReason, which only a failed check has.
   messages_.write({where.view(),
                    (place == Place::Line ? t::line : t::argument).in(e),
-                   tooLong ? t::lineTooLong.in(e) : reason.view(), t::quoteStart.in(e), shown.view(),
+                   tooLong ? t::lineTooLong.in(e) : CodeReason(check, e).view(), t::quoteStart.in(e), shown.view(),
                    texts::quoteEnd.in(e)});
 }
 

@@ -1,10 +1,13 @@
 #include "code_reason.h"
 
+#include <cassert>
+
 #include "decimal.h"
 #include "questions.h"  // labelOf
 
 CodeReason::CodeReason(const CodeCheck& check, Encoding e) {
   namespace t = reason_texts;
+  assert(!check.ok());
   switch (check.error) {
     case CodeError::WrongLength:
       add(t::wrongLengthHead.in(e));
@@ -24,7 +27,7 @@ CodeReason::CodeReason(const CodeCheck& check, Encoding e) {
       add(t::notWrittenTail.in(e));
       break;
     case CodeError::NotEncoded:
-    case CodeError::None:  // no reason; listed so that a new error cannot be missed here
+    case CodeError::None:  // never given (see the assertion); listed so that a new error cannot be missed here
       add(t::notEncoded.in(e));
       break;
   }
