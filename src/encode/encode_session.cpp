@@ -38,8 +38,6 @@ std::int32_t valueOf(std::string_view digits, std::int32_t largest) {
   return static_cast<std::int32_t>(value);
 }
 
-constexpr std::int32_t largestOf(Field f) { return static_cast<std::int32_t>((std::uint32_t{1} << f.width) - 1); }
-
 // The words of a line are separated by ASCII white space (its line end is gone already).
 constexpr bool isSpace(char c) { return characters::isAsciiSpace(static_cast<unsigned char>(c)); }
 
@@ -92,7 +90,7 @@ WordError Encoder::set(std::string_view word, const Question*& named) {
     const std::uint32_t bit = std::uint32_t{1} << i;
     if ((named_ & bit) != 0) return WordError::RepeatedName;
     named_ |= bit;
-    const std::int32_t value = valueOf(word.substr(equals + 1), largestOf(named->field));
+    const std::int32_t value = valueOf(word.substr(equals + 1), largestValue(named->field));
     if (value < 0) return WordError::BadValue;
     record_.setField(named->field, value);
     return WordError::None;
@@ -146,7 +144,7 @@ void Encoder::report(WordError error, const Question* named, std::string_view wo
   const std::string_view quoteEnd = texts::quoteEnd.in(e);
   switch (error) {
     case WordError::BadValue: {
-      const Decimal largest(largestOf(named->field));
+      const Decimal largest(largestValue(named->field));
       messages_.write({where.view(), placeText, named->name, t::rangeHead.in(e), largest.view(), t::rangeTail.in(e),
                        quoteStart, shown.view(), quoteEnd});
       return;
@@ -208,7 +206,7 @@ namespace {
 std::string encodeUsage() {
   std::vector<std::string> ranges;
   for (const Question& q : Questions)
-    ranges.push_back(std::string(q.name) + " 0-" + std::to_string((std::uint32_t{1} << q.field.width) - 1));
+    ranges.push_back(std::string(q.name) + " 0-" + std::to_string(largestValue(q.field)));
   return "Usage: mailcode-encode [--encoding=auto|utf-8|cp932] [--] [NAME=VALUE...]\n"
          "Makes mail codes from the values of their fields and prints each code on a\n"
          "line of its own, as mailcode prints it. The NAME=VALUE arguments are the\n"

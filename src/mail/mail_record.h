@@ -24,6 +24,12 @@ struct Field {
   friend constexpr bool operator==(const Field&, const Field&) = default;
 };
 
+// The largest value field `f` holds: 2^width - 1.
+constexpr std::int32_t largestValue(Field f) { return static_cast<std::int32_t>((std::uint32_t{1} << f.width) - 1); }
+
+// Whether field `f` holds `value` as it is, 0 to 2^width - 1, rather than only its low bits.
+constexpr bool fitsField(Field f, std::int64_t value) { return value >= 0 && value <= largestValue(f); }
+
 // The fields in bit order; together they cover bits 0 to 119 with no gaps.
 namespace field {
 inline constexpr Field checksum{0, 8};     // sum check over bytes 1 to 14
