@@ -161,7 +161,7 @@ EMSCRIPTEN_KEEPALIVE const char* mailcode_encode(int purpose, int dungeon, int f
   MailRecord record;
   for (int i = 0; i < FIELD_COUNT; ++i) {
     const Field f = Questions[i].field;
-    if (values[i] < 0 || values[i] >= (1 << f.width)) return give("");
+    if (!fitsField(f, values[i])) return give("");
     record.setField(f, values[i]);
   }
   const auto code = utf8CodeText(record.encode());

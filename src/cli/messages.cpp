@@ -1,24 +1,17 @@
 #include "messages.h"
 
-#include <algorithm>  // min
 #include <array>
-#include <cstring>  // memcpy
+
+#include "text_buffer.h"
 
 void Messages::write(std::initializer_list<std::string_view> parts) {
-  std::array<char, LINE_BYTES> line;
-  std::size_t size = 0;
-  const std::string_view head[] = {program_, ": "};
-  for (std::string_view part : head) {
-    std::memcpy(line.data() + size, part.data(), part.size());
-    size += part.size();
-  }
-  for (std::string_view part : parts) {
-    const std::size_t n = std::min(part.size(), line.size() - size);
-    std::memcpy(line.data() + size, part.data(), n);
-    size += n;
-  }
+  TextBuffer<LINE_BYTES> line;
+  line.add(program_);
+  line.add(": ");
+  for (std::string_view part : parts) line.add(part);
   output_.sync();
-  errors_.write(line.data(), size);
+  const std::string_view bytes = line.view();
+  errors_.write(bytes.data(), bytes.size());
 }
 
 int Messages::finish(int status) {

@@ -3,13 +3,8 @@
 #include "terminal.h"
 
 #include <windows.h>
-#include <io.h>  // _get_osfhandle
 
-namespace {
-
-HANDLE handleOf(int fd) { return reinterpret_cast<HANDLE>(_get_osfhandle(fd)); }
-
-}  // namespace
+#include "os_handle-win32.h"
 
 // A console is told by its mode, which only a console has: _isatty is true for NUL and every other
 // character device.
@@ -21,5 +16,5 @@ Encoding encodingFor(int fd, EncodingChoice choice) {
 
 bool readsMayWait(int fd) {
   const HANDLE h = handleOf(fd);
-  return h == INVALID_HANDLE_VALUE || GetFileType(h) != FILE_TYPE_DISK;
+  return h == nullptr || GetFileType(h) != FILE_TYPE_DISK;
 }

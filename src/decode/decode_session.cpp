@@ -16,12 +16,13 @@
 #include "decimal.h"
 #include "decode_texts.h"
 #include "questions.h"
-#include "line_reader.h"
+#include "line_items.h"
 #include "mail_record.h"
 #include "messages.h"
 #include "safe_text.h"
 #include "suggestion_words.h"
 #include "suggestions.h"
+#include "text_buffer.h"
 
 namespace {
 
@@ -172,8 +173,6 @@ constexpr std::size_t FIELDS_LINE_BYTES = [] {
   return n;
 }();
 
-enum class Place { Line, Argument };
-
 class Decoder {
  public:
   Decoder(OutputSink& output, OutputSink& errors, const DecodeOptions& options, std::span<char> outputBuffer)
@@ -186,8 +185,8 @@ class Decoder {
 
   BufferedWriter& output() { return out_; }
   int finish();
-  // Says that the input could not be read, and why; the status to end with.
-  int readFailed(std::string_view reason);
+  // Says that the input could not be read, and why.
+  void readFailed(std::string_view reason);
 
  private:
   // Reads a code in the printed form that passes every check; false, with nothing done, for any other.
@@ -203,7 +202,7 @@ class Decoder {
   bool suggest_;
   bool quickCodes_;
   std::size_t* quickCodeCount_;
-  bool anyInvalid_ = false;
+  bool anyFailed_ = false;
 };
 
 void Decoder::decode(std::string_view code, Place place, long number, bool tooLong) {
@@ -215,7 +214,7 @@ void Decoder::decode(std::string_view code, Place place, long number, bool tooLo
   if (!tooLong && check.ok()) {
     writeFields(record, std::make_index_sequence<QUESTION_COUNT>{});
   } else {
-    anyInvalid_ = true;
+    anyFailed_ = true;
     report(code, place, number, tooLong, check);
     if (suggest_ && !tooLong) suggest(code, place, number);
   }
@@ -263,10 +262,10 @@ void Decoder::report(std::string_view code, Place place, long number, bool tooLo
   const SafeText shown(snippet, e);
 
   const Decimal where(number);
-  const CodeReason reason(tooLong ? CodeCheck{CodeError::None} : check, e);
+  // A line too long to read was never checked: it has no CodeReason, which only a failed check has.
   messages_.write({where.view(),
                    (place == Place::Line ? t::line : t::argument).in(e),
-                   tooLong ? t::lineTooLong.in(e) : reason.view(), t::quoteStart.in(e), shown.view(),
+                   tooLong ? t::lineTooLong.in(e) : CodeReason(check, e).view(), t::quoteStart.in(e), shown.view(),
                    texts::quoteEnd.in(e)});
 }
 
@@ -286,20 +285,18 @@ void Decoder::suggest(std::string_view code, Place place, long number) {
   if (found.more > 0) messages_.write({where.view(), at, t::moreHead.in(e), Decimal(found.more).view(), t::moreTail.in(e)});
 }
 
-int Decoder::finish() { return messages_.finish(anyInvalid_ ? 1 : 0); }
+int Decoder::finish() { return messages_.finish(anyFailed_ ? 1 : 0); }
 
-int Decoder::readFailed(std::string_view reason) {
+void Decoder::readFailed(std::string_view reason) {
+  anyFailed_ = true;
   messages_.writeFailure(texts::readFailed, reason);
-  return messages_.finish(1);
 }
 
 // Decodes each line of `input`.
 int decodeLines(InputSource& input, Decoder& decoder) {
-  const LineReader::Status status = readLines(input, decoder.output(), [&](const LineReader& reader) {
+  return readEachLine(input, decoder, [&](const LineReader& reader) {
     decoder.decode(reader.line(), Place::Line, reader.number(), reader.tooLong());
   });
-  if (status == LineReader::Status::ReadFailed) return decoder.readFailed(input.failure());
-  return decoder.finish();
 }
 
 }  // namespace

@@ -17,7 +17,7 @@
 #include "code_text.h"
 #include "encode_texts.h"
 #include "questions.h"
-#include "line_reader.h"
+#include "line_items.h"
 #include "mail_record.h"
 #include "messages.h"
 #include "safe_text.h"
@@ -30,22 +30,19 @@ std::array<char, 1 << 20> outputBuffer;
 
 static_assert(std::size(Questions) <= 32, "one bit a field marks the names a mail has given");
 
-enum class Place { Line, Argument };
-
 // What is wrong with a word, if anything.
 enum class WordError { None, NotNameValue, UnknownName, RepeatedName, BadValue };
 
 // The value of `digits` if it is a decimal number from 0 to `largest`: ASCII digits only, no sign, no
 // white space; leading zeros are allowed. -1 otherwise.
 std::int32_t valueOf(std::string_view digits, std::int32_t largest) {
+  // Unsigned, so that from_chars takes no minus sign; it takes no plus sign or white space either.
   std::uint32_t value = 0;
   const char* const end = digits.data() + digits.size();
   const auto [stop, error] = std::from_chars(digits.data(), end, value);
   if (error != std::errc() || stop != end || value > static_cast<std::uint32_t>(largest)) return -1;
   return static_cast<std::int32_t>(value);
 }
-
-constexpr std::int32_t largestOf(Field f) { return static_cast<std::int32_t>((std::uint32_t{1} << f.width) - 1); }
 
 // The words of a line are separated by ASCII white space (its line end is gone already).
 constexpr bool isSpace(char c) { return characters::isAsciiSpace(static_cast<unsigned char>(c)); }
@@ -106,7 +103,7 @@ WordError Encoder::set(std::string_view word, const Question*& named) {
     const std::uint32_t bit = std::uint32_t{1} << i;
     if ((named_ & bit) != 0) return WordError::RepeatedName;
     named_ |= bit;
-    const std::int32_t value = valueOf(word.substr(equals + 1), largestOf(named->field));
+    const std::int32_t value = valueOf(word.substr(equals + 1), largestValue(named->field));
     if (value < 0) return WordError::BadValue;
     record_.setField(named->field, value);
     return WordError::None;
@@ -154,7 +151,7 @@ bool Encoder::encodeQuickly(std::string_view line, std::index_sequence<I...>) {
     p += Q.name.size() + 1;
     std::uint32_t value = 0;
     const auto [stop, error] = std::from_chars(p, end, value);
-    if (error != std::errc() || stop == p || value > static_cast<std::uint32_t>(largestOf(Q.field))) return false;
+    if (error != std::errc() || stop == p || !fitsField(Q.field, value)) return false;
     p = stop;
     constexpr int FIRST = Q.field.firstBit;
     if constexpr (FIRST >= 64) {
@@ -204,7 +201,7 @@ void Encoder::report(WordError error, const Question* named, std::string_view wo
   const std::string_view quoteEnd = texts::quoteEnd.in(e);
   switch (error) {
     case WordError::BadValue: {
-      const Decimal largest(largestOf(named->field));
+      const Decimal largest(largestValue(named->field));
       messages_.write({where.view(), placeText, named->name, t::rangeHead.in(e), largest.view(), t::rangeTail.in(e),
                        quoteStart, shown.view(), quoteEnd});
       return;
@@ -239,14 +236,12 @@ void Encoder::readFailed(std::string_view reason) {
 }
 
 int encodeLines(InputSource& input, Encoder& encoder) {
-  const LineReader::Status status = readLines(input, encoder.output(), [&](const LineReader& reader) {
+  return readEachLine(input, encoder, [&](const LineReader& reader) {
     if (reader.tooLong())
       encoder.rejectLongLine(reader.line(), reader.number());
     else
       encoder.encodeLine(reader.line(), reader.number());
   });
-  if (status == LineReader::Status::ReadFailed) encoder.readFailed(input.failure());
-  return encoder.finish();
 }
 
 }  // namespace
@@ -267,7 +262,7 @@ namespace {
 std::string encodeUsage() {
   std::vector<std::string> ranges;
   for (const Question& q : Questions)
-    ranges.push_back(std::string(q.name) + " 0-" + std::to_string((std::uint32_t{1} << q.field.width) - 1));
+    ranges.push_back(std::string(q.name) + " 0-" + std::to_string(largestValue(q.field)));
   return "Usage: mailcode-encode [--encoding=auto|utf-8|cp932] [--] [NAME=VALUE...]\n"
          "Makes mail codes from the values of their fields and prints each code on a\n"
          "line of its own, as mailcode prints it. The NAME=VALUE arguments are the\n"

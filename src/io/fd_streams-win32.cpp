@@ -8,6 +8,7 @@
 
 #include <algorithm>  // min
 
+#include "os_handle-win32.h"
 #include "system_message-win32.h"
 
 #include <windows.h>
@@ -16,13 +17,6 @@
 static_assert(sizeof(wchar_t) == sizeof(char16_t), "a console's units are UTF-16");
 
 namespace {
-
-// The descriptor's handle, or null when it has none (a closed descriptor, or a standard stream of a
-// process started without one).
-HANDLE handleOf(int fd) {
-  const auto h = reinterpret_cast<HANDLE>(_get_osfhandle(fd));
-  return h == INVALID_HANDLE_VALUE || h == reinterpret_cast<HANDLE>(-2) ? nullptr : h;
-}
 
 bool isConsole(HANDLE h) {
   DWORD mode;

@@ -17,34 +17,35 @@ inline constexpr std::string_view UTF8_BYTE_ORDER_MARK = "\xEF\xBB\xBF";
 // U+3000 IDEOGRAPHIC SPACE, the white space of Japanese text.
 inline constexpr char32_t IDEOGRAPHIC_SPACE = U'　';
 
+// The length of the UTF-8 sequence that `lead` begins (1 to 4), or 0 for a byte that begins none: a
+// continuation byte, C0 and C1 (which only begin overlong forms) or F5 to FF (beyond U+10FFFF).
+constexpr std::size_t utf8SequenceLength(unsigned char lead) {
+  if (lead < 0x80) return 1;
+  if (lead >= 0xC2 && lead <= 0xDF) return 2;
+  if (lead >= 0xE0 && lead <= 0xEF) return 3;
+  if (lead >= 0xF0 && lead <= 0xF4) return 4;
+  return 0;
+}
+
 // Decodes the UTF-8 character at text[i] into `c` and its length into `length`; false when the bytes
 // there are no well-formed character (a bad lead byte, a cut or broken sequence, an overlong form, a
 // surrogate or a code point above U+10FFFF). Needs i < text.size().
 constexpr bool decodeUtf8(std::string_view text, std::size_t i, char32_t& c, std::size_t& length) {
   const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(text[k]); };
   const unsigned char b0 = byte(i);
-  char32_t min = 0;
-  if (b0 < 0x80) {
+  length = utf8SequenceLength(b0);
+  if (length == 1) {
     c = b0;
-    length = 1;
     return true;
   }
-  if (b0 >= 0xC2 && b0 <= 0xDF) {
-    c = b0 & 0x1F;
-    length = 2;
-    min = 0x80;
-  } else if (b0 >= 0xE0 && b0 <= 0xEF) {
-    c = b0 & 0x0F;
-    length = 3;
-    min = 0x800;
-  } else if (b0 >= 0xF0 && b0 <= 0xF4) {
-    c = b0 & 0x07;
-    length = 4;
-    min = 0x10000;
-  } else {
+  if (length == 0) {
     length = 1;
     return false;
   }
+  // The lead's payload bits: 5, 4 or 3 for a sequence of 2, 3 or 4 bytes; and the least code point
+  // each length may hold, below which the form is overlong.
+  c = b0 & (0x7F >> length);
+  const char32_t min = length == 2 ? 0x80 : length == 3 ? 0x800 : 0x10000;
   if (text.size() - i < length) {
     length = 1;
     return false;

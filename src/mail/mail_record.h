@@ -24,6 +24,12 @@ struct Field {
   friend constexpr bool operator==(const Field&, const Field&) = default;
 };
 
+// The largest value field `f` holds: 2^width - 1.
+constexpr std::int32_t largestValue(Field f) { return static_cast<std::int32_t>((std::uint32_t{1} << f.width) - 1); }
+
+// Whether field `f` holds `value` as it is, 0 to 2^width - 1, rather than only its low bits.
+constexpr bool fitsField(Field f, std::int64_t value) { return value >= 0 && value <= largestValue(f); }
+
 // The fields in bit order; together they cover bits 0 to 119 with no gaps.
 namespace field {
 inline constexpr Field checksum{0, 8};     // sum check over bytes 1 to 14
@@ -50,6 +56,20 @@ inline constexpr Field all[] = {checksum,   kind,    purpose,    zero15, client,
 
 inline constexpr int RECORD_BYTES = 15;
 inline constexpr int KIND = 5;
+
+// Whether field::all tiles the record: each field starts where the one before it ends, each fits what
+// getField and setField take (1 to 31 bits), and the last ends at the record's last bit.
+constexpr bool fieldsTileTheRecord() {
+  int next = 0;
+  for (const Field& f : field::all) {
+    if (f.firstBit != next || f.width < 1 || f.width > 31) return false;
+    next += f.width;
+  }
+  return next == RECORD_BYTES * 8;
+}
+static_assert(fieldsTileTheRecord(), "the fields, in bit order, cover bits 0 to 119 with no gap or overlap");
+static_assert(7 * CODE_GROUPS == field::bit119.firstBit && field::bit119.width == 1,
+              "the code groups show bits 0 to 118: every field but bit119");
 
 // 38 bytes of code page 932 code characters and a terminating zero byte.
 using CodeText = std::array<char, CODE_TEXT_BYTES + 1>;

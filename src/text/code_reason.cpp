@@ -1,13 +1,13 @@
 #include "code_reason.h"
 
-#include <algorithm>  // min
-#include <cstring>    // memcpy
+#include <cassert>
 
 #include "decimal.h"
 #include "questions.h"  // labelOf
 
 CodeReason::CodeReason(const CodeCheck& check, Encoding e) {
   namespace t = reason_texts;
+  assert(!check.ok());
   switch (check.error) {
     case CodeError::WrongLength:
       add(t::wrongLengthHead.in(e));
@@ -27,16 +27,10 @@ CodeReason::CodeReason(const CodeCheck& check, Encoding e) {
       add(t::notWrittenTail.in(e));
       break;
     case CodeError::NotEncoded:
-    case CodeError::None:  // no reason; listed so that a new error cannot be missed here
+    case CodeError::None:  // never given (see the assertion); listed so that a new error cannot be missed here
       add(t::notEncoded.in(e));
       break;
   }
-}
-
-void CodeReason::add(std::string_view s) {
-  const std::size_t n = std::min(s.size(), chars_.size() - size_);
-  std::memcpy(chars_.data() + size_, s.data(), n);
-  size_ += n;
 }
 
 void CodeReason::add(int number) { add(Decimal(number).view()); }

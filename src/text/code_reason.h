@@ -2,11 +2,10 @@
 // place that reads codes for a person.
 #pragma once
 
-#include <array>
-#include <cstddef>
 #include <string_view>
 
 #include "code_reader.h"
+#include "text_buffer.h"
 #include "texts.h"
 
 namespace reason_texts {
@@ -30,12 +29,11 @@ class CodeReason {
   // "コードは17文字ですが、16文字あります".
   CodeReason(const CodeCheck& check, Encoding e);
 
-  std::string_view view() const { return {chars_.data(), size_}; }
+  std::string_view view() const { return chars_.view(); }
 
  private:
-  void add(std::string_view s);
+  void add(std::string_view s) { chars_.add(s); }
   void add(int number);
 
-  std::array<char, 128> chars_{};
-  std::size_t size_ = 0;
+  TextBuffer<128> chars_;
 };

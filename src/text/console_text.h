@@ -19,18 +19,9 @@ namespace console_text {
 inline constexpr char32_t REPLACEMENT = 0xFFFD;
 inline constexpr char16_t CTRL_Z = 0x1A;
 
-// The length of the UTF-8 sequence that `b` begins, or 0 for a byte that begins none.
-constexpr std::size_t sequenceLength(unsigned char b) {
-  if (b < 0x80) return 1;
-  if (b >= 0xC2 && b <= 0xDF) return 2;
-  if (b >= 0xE0 && b <= 0xEF) return 3;
-  if (b >= 0xF0 && b <= 0xF4) return 4;
-  return 0;
-}
-
 // Whether text[i..] is the start of a UTF-8 sequence that goes on past the end of `text`.
 constexpr bool cutAtEnd(std::string_view text, std::size_t i) {
-  const std::size_t need = sequenceLength(static_cast<unsigned char>(text[i]));
+  const std::size_t need = characters::utf8SequenceLength(static_cast<unsigned char>(text[i]));
   if (need <= text.size() - i) return false;
   for (std::size_t k = i + 1; k < text.size(); ++k)
     if ((static_cast<unsigned char>(text[k]) & 0xC0) != 0x80) return false;

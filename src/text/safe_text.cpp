@@ -20,7 +20,7 @@ bool isUtf8BeforeCut(std::string_view bytes, bool cut, std::size_t& whole) {
     }
     // A lead byte whose sequence the end cuts short, with nothing wrong before the end.
     const auto lead = static_cast<unsigned char>(bytes[i]);
-    const std::size_t needs = lead >= 0xF0 && lead <= 0xF4 ? 4 : lead >= 0xE0 && lead <= 0xEF ? 3 : lead >= 0xC2 && lead <= 0xDF ? 2 : 0;
+    const std::size_t needs = characters::utf8SequenceLength(lead);
     if (!cut || needs == 0 || i + needs <= bytes.size()) return false;
     for (std::size_t k = i + 1; k < bytes.size(); ++k)
       if ((static_cast<unsigned char>(bytes[k]) & 0xC0) != 0x80) return false;

@@ -197,6 +197,8 @@ TEST(Dialogue, BadAnswersAreReportedAndAskedAgainKeepingTheMail) {
        notANumber(1, "階層", "x")},
       {"the go-on question", "0 5 3 10 1234 25 2 100 yes\n0", kPurpose + rest + kGoOn,
        notANumber(1, "続ける？", "yes")},
+      {"a byte order mark after a rejected line is no mark", "help\n\xEF\xBB\xBF" "0 5 3 10 1234 25 2 100 0",
+       kPurpose + kPurpose + kPurpose, notANumber(1, "目的", "help") + notANumber(2, "目的", "\\xEF\\xBB\\xBF0 5 3 10 1234 25 2 100 0")},
       {"escape sequence shown escaped", "0 5 3 10 1234 25 2 100\n\x1b]0;owned\x07\n0",
        kPurpose + rest + kGoOn, notANumber(2, "続ける？", "\\x1B]0;owned\\x07")},
       {"a typed backslash is doubled", "0 5 3 10 1234 25 2 100\n\\x1B\n0",

@@ -126,6 +126,8 @@ TEST(NumberReader, ReadsAsTraced) {
       {"full-width colon is no digit", "\xEF\xBC\x9A", "NaN(\\xEF\\xBC\\x9A) End"},
       {"cp932 below zero", "\x82\x4E", "NaN(\\x82N) End"},
       {"cp932 above nine", "\x82\x59", "NaN(\\x82Y) End"},
+      {"cp932 ideographic comma is no space", "1\x81\x41" "2\n3", "NaN(1\\x81A2) 3 End"},
+      {"ideographic comma is no space", "1\xE3\x80\x81" "2\n3", "NaN(1\\xE3\\x80\\x812) 3 End"},
       {"long garbage line", longGarbage + "\n7", "NaN(" + std::string(40, 'x') + "...) 7 End"},
       {"exactly forty bytes", std::string(40, 'y') + "\n", "NaN(" + std::string(40, 'y') + ") End"},
       {"forty bytes and the line's carriage return", std::string(40, 'y') + "\r\n7",
@@ -140,6 +142,7 @@ TEST(NumberReader, ReadsAsTraced) {
       {"byte order mark first", "\xEF\xBB\xBF" "12 3", "12 3 End"},
       {"byte order mark alone", "\xEF\xBB\xBF", "End"},
       {"byte order mark later", "1 \xEF\xBB\xBF" "2", "1 NaN(\\xEF\\xBB\\xBF2) End"},
+      {"byte order mark after a rejected line", "x\n\xEF\xBB\xBF" "2", "NaN(x) NaN(\\xEF\\xBB\\xBF2) End"},
       {"cut byte order mark", "\xEF\xBB" "5", "NaN(\\xEF\\xBB5) End"},
   };
   // The smallest buffer and one-byte reads split every multi-byte character across refills.

@@ -175,6 +175,14 @@ TEST(Decode, LineEndsAndAByteOrderMark) {
   const Outcome later = decodeLines(kCode1 + "\n\xEF\xBB\xBF" + kCode2, Encoding::Utf8);
   EXPECT_EQ(later.out, kFields1);
   EXPECT_EQ(later.status, 1);
+  // Also after a rejected line, which leaves the reader at the start of a line as the input's start does.
+  const Outcome afterRejected = decodeLines("x\n\xEF\xBB\xBF" + kCode1, Encoding::Utf8);
+  EXPECT_EQ(afterRejected.out, "");
+  EXPECT_EQ(afterRejected.err,
+            "mailcode-decode: 1行目: 1文字目がコードの文字ではありません:「x」\n"
+            "mailcode-decode: 2行目: 1文字目がコードの文字ではありません:「\\xEF\\xBB\\xBF０＠Ｆ０け　０＃ほ♀７６...」\n"
+            "mailcode-decode: 2行目: もしかして ０＠Ｆ０け　０＃ほ♀７６！　＞０＊ＫＰ (1文字目の \\xEF\\xBB\\xBF を削除)\n");
+  EXPECT_EQ(afterRejected.status, 1);
 }
 
 TEST(Decode, QuickCodesReadAsTheGeneralWay) {

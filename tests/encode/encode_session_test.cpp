@@ -202,6 +202,12 @@ TEST(EncodeSession, LinesInEveryFormCountAlike) {
     EXPECT_EQ(o.out, codes) << chunk;
     EXPECT_EQ(o.err, "mailcode-encode: 6行目: 名前=値 の形ではありません:「bad」\n") << chunk;
   }
+  // Anywhere but at the very start the mark is part of its word, also right after a rejected line.
+  const Outcome afterRejected = encodeLines("bad\n\xEF\xBB\xBF" "floor=1", Encoding::Utf8);
+  EXPECT_EQ(afterRejected.status, 1);
+  EXPECT_EQ(afterRejected.out, "");
+  EXPECT_EQ(afterRejected.err, "mailcode-encode: 1行目: 名前=値 の形ではありません:「bad」\n"
+                               "mailcode-encode: 2行目: 知らない名前です:「\\xEF\\xBB\\xBFfloor=1」\n");
   const Outcome blank = encodeLines("\n \n\r\n");
   EXPECT_EQ(blank.status, 0);
   EXPECT_EQ(blank.out, "");

@@ -52,6 +52,38 @@ TEST(MailRecord, FieldsTileTheRecordInBitOrder) {
   EXPECT_EQ(next, 120);
 }
 
+// The range every place that takes a field's value checks: 0 to 2^width - 1, with 2^width the first
+// value out.
+TEST(MailRecord, FitsFieldFromZeroToTwoToTheWidthMinusOne) {
+  struct Case {
+    const char* name;
+    Field field;
+    std::int64_t value;
+    bool fits;
+  };
+  static const Case kCases[] = {
+      {"purpose 0", field::purpose, 0, true},
+      {"purpose 7", field::purpose, 7, true},
+      {"purpose 8", field::purpose, 8, false},
+      {"purpose -1", field::purpose, -1, false},
+      {"mailId 65535", field::mailId, 65535, true},
+      {"mailId 65536", field::mailId, 65536, false},
+      {"bit119 1", field::bit119, 1, true},
+      {"bit119 2", field::bit119, 2, false},
+      {"zero101 2^18 - 1", field::zero101, (1 << 18) - 1, true},
+      {"zero101 2^18", field::zero101, 1 << 18, false},
+      {"client 2^32 + 5, whose low bits fit", field::client, (std::int64_t{1} << 32) + 5, false},
+      {"client most negative", field::client, INT64_MIN, false},
+  };
+  for (const Case& c : kCases) EXPECT_EQ(fitsField(c.field, c.value), c.fits) << c.name;
+  for (const Field& f : field::all) {
+    const std::int64_t most = (std::int64_t{1} << f.width) - 1;
+    EXPECT_EQ(largestValue(f), most) << "width " << f.width;
+    EXPECT_TRUE(fitsField(f, most)) << "width " << f.width;
+    EXPECT_FALSE(fitsField(f, most + 1)) << "width " << f.width;
+  }
+}
+
 TEST(MailRecord, SetFieldKeepsLowBitsAndTouchesNothingElse) {
   struct Case {
     const char* name;
