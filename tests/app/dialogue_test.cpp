@@ -62,6 +62,7 @@ struct Shape {
   std::size_t inputBuffer = 0, outputBuffer = 0, chunk = 1 << 20;
   Encoding encoding = Encoding::Cp932;
   bool later = false;  // through a sink that writes later
+  bool codesOnly = false;
 };
 
 Outcome run(const std::string& input, Shape shape = {}) {
@@ -74,6 +75,7 @@ Outcome run(const std::string& input, Shape shape = {}) {
   options.outputEncoding = options.errorEncoding = shape.encoding;
   options.inputBuffer = in;
   options.outputBuffer = ob;
+  options.codesOnly = shape.codesOnly;
   const int status = runDialogue(source, shape.later ? static_cast<OutputSink&>(later) : out, err, options);
   if (shape.encoding == Encoding::Utf8) return {status, out.text, err.text, out.text};
   return {status, fromCp932(out.text), fromCp932(err.text), out.text};
@@ -256,6 +258,51 @@ TEST(Dialogue, EndOfInput) {
     EXPECT_EQ(r.status, c.status) << c.name;
     EXPECT_EQ(r.out, kBanner + c.out) << c.name;
     EXPECT_EQ(r.err, c.err) << c.name;
+  }
+}
+
+// With only the codes asked for, standard output holds the codes and nothing else, one a line, while
+// the messages, the warnings and the status are those of the whole dialogue, in every buffer shape.
+TEST(Dialogue, CodesOnly) {
+  struct Case {
+    const char* name;
+    std::string input;
+    int status;
+    std::string out;
+    std::string err;
+  };
+  const std::string secondCode = "０んけ０ケ　０た「＋きＬん　え０セんマ\n";
+  const std::string batch = "0 5 3 10 1234 25 2 100 1\n2 12 7 255 65535 30 150 9 20 0\n";
+  static const Case kCases[] = {
+      {"one mail", "0 5 3 10 1234 25 2 100 0", 0, kFirstCode, ""},
+      {"a batch", batch, 0, kFirstCode + secondCode, ""},
+      {"a batch ending at the next mail", "0 5 3 10 1234 25 2 100 1\n", 0, kFirstCode, ""},
+      {"no input", "", 0, "", ""},
+      {"a bad answer", "help\n" + batch, 1, kFirstCode + secondCode, notANumber(1, "目的", "help")},
+      {"a bad go-on answer", "0 5 3 10 1234 25 2 100 yes\n0", 1, kFirstCode, notANumber(1, "続ける？", "yes")},
+      {"a value its field cannot hold", "0 5 3 256 1234 25 2 100 0", 0,
+       codeFor({{field::dungeon, 5}, {field::floor, 3}, {field::mailId, 1234}, {field::client, 25},
+                {field::target, 25}, {field::rewardType, 2}, {field::rewardItem, 100}}),
+       notInField(1, "救助の文面", 256, 8)},
+      {"the input cut in a mail", batch.substr(0, 30), 1, kFirstCode, kEndedEarly},
+  };
+  Shape shapes[3];
+  shapes[1].outputBuffer = 1;  // no question fits: each goes the long way
+  shapes[2].encoding = Encoding::Utf8;
+  for (Shape& shape : shapes) {
+    for (const Case& c : kCases) {
+      const std::string name = std::string(c.name) + (shape.outputBuffer == 1 ? ", tiny buffer" : "") +
+                               (shape.encoding == Encoding::Utf8 ? ", UTF-8" : "");
+      shape.codesOnly = true;
+      const Outcome codes = run(c.input, shape);
+      EXPECT_EQ(codes.status, c.status) << name;
+      EXPECT_EQ(codes.out, c.out) << name;
+      EXPECT_EQ(codes.err, c.err) << name;
+      shape.codesOnly = false;
+      const Outcome whole = run(c.input, shape);
+      EXPECT_EQ(whole.status, codes.status) << name << ": as the whole dialogue";
+      EXPECT_EQ(whole.err, codes.err) << name << ": as the whole dialogue";
+    }
   }
 }
 
