@@ -118,6 +118,7 @@ struct Setup {
   std::size_t failAfter = SIZE_MAX;
   bool inputMayWait = true;  // false: no flush before reads, as for a regular file
   bool later = false;        // standard output through a sink that writes later
+  bool codesOnly = false;    // only the codes on standard output
 };
 
 void runOnce(std::string_view input, const Setup& s, Run& run) {
@@ -131,6 +132,7 @@ void runOnce(std::string_view input, const Setup& s, Run& run) {
   options.inputBuffer = in;
   options.outputBuffer = out;
   options.inputMayWait = s.inputMayWait;
+  options.codesOnly = s.codesOnly;
   LaterSink later(run.out);
   run.status = runDialogue(source, s.later ? static_cast<OutputSink&>(later) : run.out, run.err, options);
 }
@@ -643,6 +645,24 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     check(last == 5 || last == static_cast<int>(questionLines(s.outEncoding).size()) - 1,
           "status 0 after a question in the middle of a mail");
   }
+
+  // With only the codes asked for, the same answers give the same codes, messages and status, and
+  // standard output holds nothing but those codes' lines.
+  Setup codes = s;
+  codes.codesOnly = true;
+  Run codesRun;
+  runOnce(input, codes, codesRun);
+  std::string codeLines;
+  for (std::string_view rest = run.out.text; !rest.empty();) {
+    const std::size_t lf = rest.find('\n');
+    const std::string_view line = rest.substr(0, lf);
+    if (parseCode(line, s.outEncoding)) codeLines.append(line).append("\n");
+    rest.remove_prefix(lf == std::string_view::npos ? rest.size() : lf + 1);
+  }
+  check(codesRun.status == run.status, "status differs with only the codes");
+  check(codesRun.out.text == codeLines, "with only the codes, standard output is not the codes alone",
+        codesRun.out.text.substr(0, 200));
+  check(codesRun.err.text == run.err.text, "messages differ with only the codes", codesRun.err.text);
 
   Setup plain;
   plain.outEncoding = s.outEncoding == Encoding::Utf8 ? Encoding::Cp932 : Encoding::Utf8;

@@ -103,7 +103,8 @@ class Session {
         input_(input),
         outEncoding_(options.outputEncoding),
         wholeMails_(options.wholeMails && !options.inputMayWait),
-        wholeMailCount_(options.wholeMailCount) {}
+        wholeMailCount_(options.wholeMailCount),
+        codesOnly_(options.codesOnly) {}
 
   int run() { return outEncoding_ == Encoding::Utf8 ? run<Encoding::Utf8>() : run<Encoding::Cp932>(); }
 
@@ -159,13 +160,14 @@ class Session {
   Encoding outEncoding_;
   bool wholeMails_;
   std::size_t* wholeMailCount_;
+  bool codesOnly_;  // the questions and the banner are left unwritten
   bool anyRejected_ = false;  // an answer was bad: the run ends with status 1 whatever else happens
   MailRecord record_;  // one record for the whole run: a skipped question keeps the earlier answer
 };
 
 template <Encoding E>
 int Session::run() {
-  out_.write(joined<bannerLines>.in(E));
+  if (!codesOnly_) out_.write(joined<bannerLines>.in(E));
   for (;;) {
     Outcome outcome = pass<E>(std::make_index_sequence<std::size(Questions)>{});
     if (outcome == Outcome::Answered) {
@@ -219,7 +221,7 @@ Session::Outcome Session::takeRest(std::int32_t purposeAnswer, std::size_t& from
   static_cast<void>(((I == 0 || take<I>(purposeAnswer, stop, misfit, answer)) && ...));
   const MailRest<E>& rest = MailRests<E>[kindsAsked(purposeAnswer)];
   if (stop == QUESTION_COUNT) {
-    out_.write(rest.through(QUESTION_COUNT - 1));
+    if (!codesOnly_) out_.write(rest.through(QUESTION_COUNT - 1));
     if (wholeMailCount_ != nullptr) ++*wholeMailCount_;
     from = QUESTION_COUNT;
     return out_.failed() ? Outcome::OutputFailed : Outcome::Answered;
@@ -227,7 +229,7 @@ Session::Outcome Session::takeRest(std::int32_t purposeAnswer, std::size_t& from
   // The texts of the questions answered go out first. A misfit was taken: its question goes with them,
   // and its warning after. Any other answer is left to its question, asked the general way.
   const std::string_view asked = rest.through(misfit ? stop : stop - 1);
-  if (!asked.empty()) out_.write(asked);
+  if (!asked.empty() && !codesOnly_) out_.write(asked);
   if (out_.failed()) return Outcome::OutputFailed;
   from = stop;
   if (misfit) {
@@ -280,7 +282,7 @@ Session::Outcome Session::step(std::int32_t& purposeAnswer) {
 
 template <Encoding E>
 Session::Outcome Session::ask(const Text& question, const Text& label, std::int32_t& answer) {
-  if (!out_.tryWrite(question.in(E))) return askAgain(question, label, answer);
+  if (!codesOnly_ && !out_.tryWrite(question.in(E))) return askAgain(question, label, answer);
   const NumberReader::Result r = reader_.next();
   if (r.status != NumberReader::Status::Number) {
     const Outcome outcome = badAnswer(r.status, label);
@@ -292,7 +294,7 @@ Session::Outcome Session::ask(const Text& question, const Text& label, std::int3
 
 Session::Outcome Session::askAgain(const Text& question, const Text& label, std::int32_t& answer) {
   for (;;) {
-    out_.write(question.in(outEncoding_));
+    if (!codesOnly_) out_.write(question.in(outEncoding_));
     if (out_.failed()) return Outcome::OutputFailed;
     const NumberReader::Result r = reader_.next();
     if (r.status == NumberReader::Status::Number) {
@@ -364,7 +366,7 @@ namespace {
 std::string mailcodeUsage() {
   std::vector<std::string> names;
   for (const Question& q : Questions) names.emplace_back(q.name);
-  return "Usage: mailcode [--encoding=auto|utf-8|cp932]\n"
+  return "Usage: mailcode [-c] [--encoding=auto|utf-8|cp932]\n"
          "Asks the numbers of a mail question by question, prints the mail's code, and\n"
          "asks whether to go on: 0 ends. Answers are read from standard input, several\n"
          "to a line if you like. The questions, in order (the purpose decides whether\n"
@@ -372,10 +374,13 @@ std::string mailcodeUsage() {
          wrappedList(names, "  ") +
          "\n"
          "Options:\n"
+         "  -c, --codes                  print only the codes, one a line: no banner,\n"
+         "                               questions or question whether to go on\n"
          "  --encoding=auto|utf-8|cp932  encoding of standard output and error; auto\n"
          "                               (the default) gives a terminal UTF-8 (code\n"
          "                               page 932 in a Shift_JIS locale), pipes and\n"
-         "                               files code page 932\n"
+         "                               files code page 932; any case, with or\n"
+         "                               without the hyphen (UTF8, CP932)\n"
          "  -h, --help                   show this help and exit\n"
          "  -V, --version                show the version and exit\n"
          "  --                           end the options\n"
@@ -391,4 +396,4 @@ std::string mailcodeUsage() {
 
 }  // namespace
 
-const ProgramSpec MailcodeProgram{"mailcode", mailcodeUsage};
+const ProgramSpec MailcodeProgram{.name = "mailcode", .usage = mailcodeUsage, .takesCodes = true};

@@ -12,6 +12,9 @@
 struct DialogueOptions {
   Encoding outputEncoding = Encoding::Cp932;  // of the texts and codes on `output`
   Encoding errorEncoding = Encoding::Cp932;   // of the messages on `errors`
+  // Only the codes on `output`, one a line: no banner, no questions, no question whether to go on. The
+  // answers, the messages and the exit status stay as they are.
+  bool codesOnly = false;
   // Whether a read of `input` may wait, for a user or for the program that writes a pipe. Only then must
   // the output be handed on before each read; a regular file holds all its answers already, and a
   // batch run from one then writes its output in whole blocks.

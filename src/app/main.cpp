@@ -19,6 +19,7 @@ int dialogue(const ProgramRun& run) {
   options.outputEncoding = run.outputEncoding;
   options.errorEncoding = run.errorEncoding;
   options.inputMayWait = run.inputMayWait;
+  options.codesOnly = run.options.codesOnly;
   options.inputBuffer = inputBuffer;
   options.outputBuffer = outputBuffer;
 

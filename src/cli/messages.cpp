@@ -4,6 +4,32 @@
 
 #include "text_buffer.h"
 
+namespace {
+
+// The system's `reason` for a failure in printable ASCII.
+TextBuffer<128> shownReason(std::string_view reason) {
+  TextBuffer<128> shown;
+  for (char c : reason.substr(0, 128)) {
+    const char printable = c >= 0x20 && c < 0x7F ? c : '?';
+    shown.add({&printable, 1});
+  }
+  if (shown.view().empty()) shown.add("unknown reason");
+  return shown;
+}
+
+}  // namespace
+
+void writeFailureLine(OutputSink& errors, std::string_view program, Encoding encoding, const Text& message,
+                      std::string_view reason) {
+  const TextBuffer<128> shown = shownReason(reason);
+  TextBuffer<Messages::LINE_BYTES> line;
+  for (std::string_view part : {program, std::string_view(": "), message.in(encoding), std::string_view(": "),
+                                shown.view(), std::string_view("\n")})
+    line.add(part);
+  const std::string_view bytes = line.view();
+  errors.write(bytes.data(), bytes.size());
+}
+
 void Messages::write(std::initializer_list<std::string_view> parts) {
   TextBuffer<LINE_BYTES> line;
   line.add(program_);
@@ -21,12 +47,6 @@ int Messages::finish(int status) {
 }
 
 void Messages::writeFailure(const Text& message, std::string_view reason) {
-  std::array<char, 128> shown;
-  std::size_t size = 0;
-  for (char c : reason.substr(0, shown.size()))
-    shown[size++] = c >= 0x20 && c < 0x7F ? c : '?';
-  if (size == 0) {
-    for (char c : std::string_view("unknown reason")) shown[size++] = c;
-  }
-  write({message.in(encoding_), ": ", {shown.data(), size}, "\n"});
+  output_.sync();
+  writeFailureLine(errors_, program_, encoding_, message, reason);
 }

@@ -11,6 +11,11 @@
 #include "streams.h"
 #include "texts.h"
 
+// Writes `program`, ": ", `message`, ": ", the system's `reason` shown in printable ASCII and a line feed to
+// `errors` in one write: Messages::writeFailure's line, for where there are no Messages yet.
+void writeFailureLine(OutputSink& errors, std::string_view program, Encoding encoding, const Text& message,
+                      std::string_view reason);
+
 class Messages {
  public:
   // A message line holds at most this many bytes; longer ones are cut.

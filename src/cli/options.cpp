@@ -1,7 +1,9 @@
 #include "options.h"
 
+#include "messages.h"  // writeFailureLine
 #include "platform.h"
 #include "safe_text.h"
+#include "terminal.h"  // encodingFor
 #include "version.h"
 
 namespace {
@@ -20,12 +22,40 @@ int usageError(const ProgramSpec& program, OutputSink& errors, std::string_view 
   return 2;
 }
 
+// An encoding's name as people write it: in any case, with or without its hyphen (UTF-8, utf8, CP932).
 bool setEncoding(std::string_view value, EncodingChoice& encoding) {
-  if (value == "auto") encoding = EncodingChoice::Auto;
-  else if (value == "utf-8" || value == "UTF-8" || value == "utf8") encoding = EncodingChoice::Utf8;
-  else if (value == "cp932" || value == "CP932") encoding = EncodingChoice::Cp932;
-  else return false;
-  return true;
+  struct Name {
+    std::string_view name;
+    EncodingChoice choice;
+  };
+  static constexpr Name NAMES[] = {
+      {"auto", EncodingChoice::Auto},  {"utf-8", EncodingChoice::Utf8},   {"utf8", EncodingChoice::Utf8},
+      {"cp932", EncodingChoice::Cp932}, {"cp-932", EncodingChoice::Cp932},
+  };
+  std::string lower(value);
+  for (char& c : lower)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  for (const Name& n : NAMES) {
+    if (lower == n.name) {
+      encoding = n.choice;
+      return true;
+    }
+  }
+  return false;
+}
+
+// Whether `name` is one of the program's options that take no value.
+bool isFlag(const ProgramSpec& program, std::string_view name) {
+  return name == "--help" || name == "--version" || (name == "--any" && program.takesAny) ||
+         (name == "--no-suggest" && program.takesNoSuggest) || (name == "--codes" && program.takesCodes);
+}
+
+// Writes the help or the version; a failed write gets the message every other failed output gets.
+int writeAnswer(const ProgramSpec& program, std::string_view answer, OutputSink& output, OutputSink& errors,
+                Encoding errorEncoding) {
+  if (output.write(answer.data(), answer.size()) && output.sync()) return 0;
+  writeFailureLine(errors, program.name, errorEncoding, texts::writeFailed, output.failure());
+  return 1;
 }
 
 }  // namespace
@@ -47,7 +77,7 @@ std::string wrappedList(std::span<const std::string> items, std::string_view ind
 }
 
 int parseOptions(const ProgramSpec& program, std::span<const std::string> arguments, ProgramOptions& options,
-                 OutputSink& output, OutputSink& errors) {
+                 OutputSink& output, OutputSink& errors, Encoding (*errorEncoding)(EncodingChoice)) {
   bool help = false, version = false;
   for (std::size_t i = 0; i < arguments.size(); ++i) {
     const std::string_view a = arguments[i];
@@ -67,6 +97,8 @@ int parseOptions(const ProgramSpec& program, std::span<const std::string> argume
       options.any = true;
     } else if (a == "--no-suggest" && program.takesNoSuggest) {
       options.noSuggest = true;
+    } else if ((a == "-c" || a == "--codes") && program.takesCodes) {
+      options.codesOnly = true;
     } else if (a == "--encoding" || a.starts_with("--encoding=")) {
       std::string_view value;
       if (a.size() > 10) {
@@ -79,20 +111,19 @@ int parseOptions(const ProgramSpec& program, std::span<const std::string> argume
       if (!setEncoding(value, options.encoding))
         return usageError(program, errors,
                           "invalid value '" + shown(value) + "' for '--encoding': use auto, utf-8 or cp932");
+    } else if (const std::size_t equals = a.find('='); equals != a.npos && isFlag(program, a.substr(0, equals))) {
+      return usageError(program, errors, "option '" + std::string(a.substr(0, equals)) + "' takes no value");
     } else {
       return usageError(program, errors, "unknown option '" + shown(a) + "'");
     }
   }
   if (!program.takesOperands && !options.operands.empty())
     return usageError(program, errors, "unexpected argument '" + shown(options.operands.front()) + "'");
-  if (help) {
-    const std::string usage = program.usage();
-    output.write(usage.data(), usage.size());
-    return 0;
-  }
+  const Encoding messages = errorEncoding != nullptr ? errorEncoding(options.encoding) : Encoding::Cp932;
+  if (help) return writeAnswer(program, program.usage(), output, errors, messages);
   if (version) {
-    write(output, {program.name, " ", MAILCODE_VERSION, "\n"});
-    return 0;
+    const std::string line = std::string(program.name) + " " + std::string(MAILCODE_VERSION) + "\n";
+    return writeAnswer(program, line, output, errors, messages);
   }
   return -1;
 }
@@ -101,5 +132,6 @@ int parseCommandLine(const ProgramSpec& program, int argc, char** argv, ProgramO
                      OutputSink& errors) {
   const std::vector<std::string> words = utf8Arguments(argc, argv);
   const std::span<const std::string> arguments(words.begin() + (words.empty() ? 0 : 1), words.end());
-  return parseOptions(program, arguments, options, output, errors);
+  return parseOptions(program, arguments, options, output, errors,
+                      [](EncodingChoice choice) { return encodingFor(2, choice); });
 }

@@ -1,5 +1,5 @@
-// The command line that every program shares: -h/--help, -V/--version, --encoding=auto|utf-8|cp932 and
-// `--`, with the options and operands each program adds.
+// The command line that every program shares: -h/--help, -V/--version, --encoding=auto|utf-8|cp932 (in
+// any case, with or without the hyphen) and `--`, with the options and operands each program adds.
 #pragma once
 
 #include <span>
@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "streams.h"
+#include "texts.h"  // Encoding, Text
 
 // The encoding of standard output and standard error: chosen for each stream, or given.
 enum class EncodingChoice { Auto, Utf8, Cp932 };
@@ -19,12 +20,17 @@ struct ProgramSpec {
   bool takesOperands = false;
   bool takesAny = false;        // mailcode-decode's --any
   bool takesNoSuggest = false;  // mailcode-decode's --no-suggest
+  bool takesCodes = false;      // mailcode's -c/--codes
+  // What to type, said on standard error when standard input is a terminal and no operands are given
+  // (the program's name before it, how to end the input after it); none when null.
+  const Text* inputHint = nullptr;
 };
 
 struct ProgramOptions {
   EncodingChoice encoding = EncodingChoice::Auto;
   bool any = false;
   bool noSuggest = false;
+  bool codesOnly = false;
   std::vector<std::string> operands;
 };
 
@@ -33,10 +39,11 @@ struct ProgramOptions {
 std::string wrappedList(std::span<const std::string> items, std::string_view indent);
 
 // Reads `arguments` (the program's name left out, UTF-8). Returns -1 when the program is to run with
-// `options`; otherwise the exit status, after writing the help or version to `output` (0) or what is
-// wrong with the command line to `errors` (2).
+// `options`; otherwise the exit status, after writing the help or version to `output` (0; 1 with a
+// message on `errors`, in `errorEncoding` of the chosen encoding, or code page 932 when it is null, if
+// that write failed) or what is wrong with the command line to `errors` (2).
 int parseOptions(const ProgramSpec& program, std::span<const std::string> arguments, ProgramOptions& options,
-                 OutputSink& output, OutputSink& errors);
+                 OutputSink& output, OutputSink& errors, Encoding (*errorEncoding)(EncodingChoice) = nullptr);
 
 // parseOptions over main's arguments, taken as UTF-8 (see utf8Arguments).
 int parseCommandLine(const ProgramSpec& program, int argc, char** argv, ProgramOptions& options, OutputSink& output,

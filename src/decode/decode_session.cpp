@@ -339,7 +339,8 @@ std::string decodeUsage() {
          "  --encoding=auto|utf-8|cp932  encoding of the messages on standard error; auto\n"
          "                               (the default) gives a terminal UTF-8 (code\n"
          "                               page 932 in a Shift_JIS locale), pipes and\n"
-         "                               files code page 932\n"
+         "                               files code page 932; any case, with or\n"
+         "                               without the hyphen (UTF8, CP932)\n"
          "  -h, --help                   show this help and exit\n"
          "  -V, --version                show the version and exit\n"
          "  --                           end the options: every word after it is a CODE\n"
@@ -352,5 +353,9 @@ std::string decodeUsage() {
 
 }  // namespace
 
-const ProgramSpec DecodeProgram{"mailcode-decode", decodeUsage, /*takesOperands=*/true, /*takesAny=*/true,
-                                /*takesNoSuggest=*/true};
+const ProgramSpec DecodeProgram{.name = "mailcode-decode",
+                                .usage = decodeUsage,
+                                .takesOperands = true,
+                                .takesAny = true,
+                                .takesNoSuggest = true,
+                                .inputHint = &decode_texts::typeCodes};

@@ -14,6 +14,9 @@ using texts::line;
 
 using texts::lineTooLong;
 
+// Said at a terminal when the codes are to be typed; how to end the input follows it.
+inline constexpr Text typeCodes = text<"コードを1行に1つ入力してください">;
+
 // Between the reason and the input, shown safely; texts::quoteEnd closes it.
 using texts::quoteStart;
 

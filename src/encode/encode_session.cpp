@@ -280,7 +280,8 @@ std::string encodeUsage() {
          "  --encoding=auto|utf-8|cp932  encoding of standard output and error; auto\n"
          "                               (the default) gives a terminal UTF-8 (code\n"
          "                               page 932 in a Shift_JIS locale), pipes and\n"
-         "                               files code page 932\n"
+         "                               files code page 932; any case, with or\n"
+         "                               without the hyphen (UTF8, CP932)\n"
          "  -h, --help                   show this help and exit\n"
          "  -V, --version                show the version and exit\n"
          "  --                           end the options: every word after it is\n"
@@ -296,4 +297,5 @@ std::string encodeUsage() {
 
 }  // namespace
 
-const ProgramSpec EncodeProgram{"mailcode-encode", encodeUsage, /*takesOperands=*/true};
+const ProgramSpec EncodeProgram{
+    .name = "mailcode-encode", .usage = encodeUsage, .takesOperands = true, .inputHint = &encode_texts::typeMails};

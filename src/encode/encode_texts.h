@@ -20,6 +20,9 @@ inline constexpr Text repeatedName = text<"名前が二度あります">;
 inline constexpr Text notNameValue = text<"名前=値 の形ではありません">;
 using texts::lineTooLong;
 
+// Said at a terminal when the mails are to be typed; how to end the input follows it.
+inline constexpr Text typeMails = text<"メールを1行に1つ、名前=値 の形で入力してください">;
+
 // Between the reason and the word; texts::quoteEnd closes it.
 using texts::quoteStart;
 

@@ -62,6 +62,9 @@ struct Shape {
   std::size_t inputBuffer = 0, outputBuffer = 0, chunk = 1 << 20;
   Encoding encoding = Encoding::Cp932;
   bool later = false;  // through a sink that writes later
+  bool codesOnly = false;
+  bool batch = false;  // as from a regular file: no read waits, so whole mails may go at once
+  std::size_t* wholeMails = nullptr;  // counts the mails taken whole
 };
 
 Outcome run(const std::string& input, Shape shape = {}) {
@@ -74,6 +77,9 @@ Outcome run(const std::string& input, Shape shape = {}) {
   options.outputEncoding = options.errorEncoding = shape.encoding;
   options.inputBuffer = in;
   options.outputBuffer = ob;
+  options.codesOnly = shape.codesOnly;
+  options.inputMayWait = !shape.batch;
+  options.wholeMailCount = shape.wholeMails;
   const int status = runDialogue(source, shape.later ? static_cast<OutputSink&>(later) : out, err, options);
   if (shape.encoding == Encoding::Utf8) return {status, out.text, err.text, out.text};
   return {status, fromCp932(out.text), fromCp932(err.text), out.text};
@@ -269,6 +275,64 @@ TEST(Dialogue, HiddenCharactersInAnAnswerAreShownEscaped) {
   const Outcome r = run("a\xF3\xA0\x81\xA8\xF3\xA0\x81\xA9\xE2\x81\xAA 0 0 0 0 0 0 0 0\n", utf8);
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.err, notANumber(1, "目的", "a\\xF3\\xA0\\x81\\xA8\\xF3\\xA0\\x81\\xA9\\xE2\\x81\\xAA 0 0 0 0 0 0 0 0"));
+}
+
+// With only the codes asked for, standard output holds the codes and nothing else, one a line, while
+// the messages, the warnings and the status are those of the whole dialogue, in every buffer shape.
+TEST(Dialogue, CodesOnly) {
+  struct Case {
+    const char* name;
+    std::string input;
+    int status;
+    std::string out;
+    std::string err;
+  };
+  const std::string secondCode = "０んけ０ケ　０た「＋きＬん　え０セんマ\n";
+  const std::string batch = "0 5 3 10 1234 25 2 100 1\n2 12 7 255 65535 30 150 9 20 0\n";
+  // Long enough for the reader to see many answers ahead, as it must to take a mail whole.
+  std::string longBatch, longCodes;
+  for (int i = 0; i < 30; ++i) {
+    longBatch += "0 5 3 10 1234 25 2 100 1\n";
+    longCodes += kFirstCode;
+  }
+  longBatch += batch.substr(batch.find('\n') + 1);
+  longCodes += secondCode;
+  static const Case kCases[] = {
+      {"one mail", "0 5 3 10 1234 25 2 100 0", 0, kFirstCode, ""},
+      {"a batch", batch, 0, kFirstCode + secondCode, ""},
+      {"a long batch", longBatch, 0, longCodes, ""},
+      {"a batch ending at the next mail", "0 5 3 10 1234 25 2 100 1\n", 0, kFirstCode, ""},
+      {"no input", "", 0, "", ""},
+      {"a bad answer", "help\n" + batch, 1, kFirstCode + secondCode, notANumber(1, "目的", "help")},
+      {"a bad go-on answer", "0 5 3 10 1234 25 2 100 yes\n0", 1, kFirstCode, notANumber(1, "続ける？", "yes")},
+      {"a value its field cannot hold", "0 5 3 256 1234 25 2 100 0", 0,
+       codeFor({{field::dungeon, 5}, {field::floor, 3}, {field::mailId, 1234}, {field::client, 25},
+                {field::target, 25}, {field::rewardType, 2}, {field::rewardItem, 100}}),
+       notInField(1, "救助の文面", 256, 8)},
+      {"the input cut in a mail", batch.substr(0, 30), 1, kFirstCode, kEndedEarly},
+  };
+  std::size_t wholeMails = 0;
+  Shape shapes[4];
+  shapes[1].outputBuffer = 1;  // no question fits: each goes the long way
+  shapes[2].encoding = Encoding::Utf8;
+  shapes[3].batch = true;  // whole mails at once, their questions unwritten too
+  shapes[3].wholeMails = &wholeMails;
+  for (Shape& shape : shapes) {
+    for (const Case& c : kCases) {
+      const std::string name = std::string(c.name) + (shape.outputBuffer == 1 ? ", tiny buffer" : "") +
+                               (shape.encoding == Encoding::Utf8 ? ", UTF-8" : "") + (shape.batch ? ", batch" : "");
+      shape.codesOnly = true;
+      const Outcome codes = run(c.input, shape);
+      EXPECT_EQ(codes.status, c.status) << name;
+      EXPECT_EQ(codes.out, c.out) << name;
+      EXPECT_EQ(codes.err, c.err) << name;
+      shape.codesOnly = false;
+      const Outcome whole = run(c.input, shape);
+      EXPECT_EQ(whole.status, codes.status) << name << ": as the whole dialogue";
+      EXPECT_EQ(whole.err, codes.err) << name << ": as the whole dialogue";
+    }
+  }
+  EXPECT_GT(wholeMails, 0u) << "the batch shape never took a mail whole";
 }
 
 TEST(Dialogue, MessagesFollowTheErrorStreamsEncoding) {

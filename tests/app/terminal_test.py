@@ -7,6 +7,8 @@ fails here on a deadline instead of hanging.
 
 Usage: terminal_test.py [--run-with WORD]... PATH/TO/mailcode [unittest options]
 
+mailcode-decode and mailcode-encode are taken from beside mailcode.
+
 The words given with --run-with, in order, come before the program: an emulator, such as Wine for a
 Windows build. The program then runs over pipes and from files only, since a pseudo-terminal is no
 terminal of the emulated system.
@@ -50,6 +52,25 @@ REWARD_ITEM = "お礼アイテムを入力して下さい(ポケの場合無効)
 GO_ON = "続ける？(0で終了)\n"
 
 INPUT_ENDED = "mailcode: メールが完成する前に入力が終わりました\n"
+
+# What the decoder and the encoder say at a terminal before they read.
+DECODE_HINT = "mailcode-decode: コードを1行に1つ入力してください(Ctrl-Dで終了)\n"
+ENCODE_HINT = "mailcode-encode: メールを1行に1つ、名前=値 の形で入力してください(Ctrl-Dで終了)\n"
+
+# The README's mail: its code and its fields as the decoder prints them.
+README_CODE = "０んけ０ケ　０た「＋きＬん　え０セんマ"
+README_FIELDS = ("purpose=2 dungeon=12 floor=7 rescueText=255 mailId=65535 client=150 target=150 searchItem=48 "
+                 "rewardType=9 rewardItem=20\n")
+# A code with a right checksum that no encoder writes: "take me to" with a client that is not the
+# target (purpose 2, target 150, client 22, the rest 0).
+UNWRITTEN_CODE = "００け０ケ０そＸ＋％５０００１００"
+UNWRITTEN_FIELDS = ("purpose=2 dungeon=0 floor=0 rescueText=0 mailId=0 client=22 target=150 searchItem=48 "
+                    "rewardType=0 rewardItem=48\n")
+
+
+def sibling(name):
+    """The path of another of the programs, built beside mailcode."""
+    return os.path.join(os.path.dirname(PROGRAM), name + os.path.splitext(PROGRAM)[1])
 
 
 def not_a_number(line, label, shown):
@@ -166,7 +187,8 @@ class Incoming:
 class Session:
     """The program under test on the given standard streams ("pty" or "pipe" each), in `locale`."""
 
-    def __init__(self, test, locale, stdin="pipe", stdout="pipe", stderr="pipe", args=(), nonblocking=False):
+    def __init__(self, test, locale, stdin="pipe", stdout="pipe", stderr="pipe", args=(), nonblocking=False,
+                 program=None):
         self.test = test
         kinds = {"stdin": stdin, "stdout": stdout, "stderr": stderr}
         master = slave = None
@@ -194,7 +216,7 @@ class Session:
                 os.set_blocking(files[name], False)
         try:
             self.process = subprocess.Popen(
-                RUN_WITH + [PROGRAM, *args], stdin=files["stdin"], stdout=files["stdout"], stderr=files["stderr"],
+                RUN_WITH + [program or PROGRAM, *args], stdin=files["stdin"], stdout=files["stdout"], stderr=files["stderr"],
                 env=environment(locale), start_new_session=True)
         finally:
             for fd in theirs:
@@ -363,6 +385,28 @@ class TerminalTest(unittest.TestCase):
                     s.expect("err", INPUT_ENDED)
                 self.assertEqual(s.finish(), status)
 
+    def test_decoder_and_encoder_say_what_to_type_at_a_terminal(self):
+        # One line on standard error, in its own encoding, before anything is read; nothing when standard
+        # input is a pipe, and nothing with arguments to work on.
+        programs = (("mailcode-decode", DECODE_HINT, README_CODE + "\n", README_FIELDS),
+                    ("mailcode-encode", ENCODE_HINT,
+                     "purpose=2 dungeon=12 floor=7 rescueText=255 mailId=65535 client=150 target=150 rewardType=9 "
+                     "rewardItem=20\n", README_CODE + "\n"))
+        for name, hint, line, output in programs:
+            for stdin, stderr in (("pty", "pty"), ("pty", "pipe"), ("pipe", "pty")):
+                with self.subTest(name, stdin=stdin, stderr=stderr):
+                    s = Session(self, UTF8_LOCALE, stdin=stdin, stdout="pty", stderr=stderr, program=sibling(name))
+                    if stdin == "pty":
+                        s.expect("err", hint)
+                    s.type(line)
+                    s.expect("out", output)
+                    s.end_input()
+                    self.assertEqual(s.finish(), 0)
+        s = Session(self, UTF8_LOCALE, stdin="pty", stdout="pty", stderr="pty", program=sibling("mailcode-decode"),
+                    args=[README_CODE])
+        s.expect("out", README_FIELDS)
+        self.assertEqual(s.finish(), 0, "with arguments, no hint")
+
 
 class PipeTest(unittest.TestCase):
     # Pipes get code page 932 whatever the locale says.
@@ -420,6 +464,12 @@ class PipeTest(unittest.TestCase):
                                     "Try 'mailcode --help'.\n"),
             (["--", "x"], 2, "", "mailcode: unexpected argument 'x'\nTry 'mailcode --help'.\n"),
             (["\x1b[2J"], 2, "", "mailcode: unexpected argument '\\x1B[2J'\nTry 'mailcode --help'.\n"),
+            (["--help", "x"], 2, "", "mailcode: unexpected argument 'x'\nTry 'mailcode --help'.\n"),
+            (["--help=x"], 2, "", "mailcode: option '--help' takes no value\nTry 'mailcode --help'.\n"),
+            (["--version=x"], 2, "", "mailcode: option '--version' takes no value\nTry 'mailcode --help'.\n"),
+            (["--codes=1"], 2, "", "mailcode: option '--codes' takes no value\nTry 'mailcode --help'.\n"),
+            (["--encoding=UTF8", "--version"], 0, "mailcode 1.0.0\n", ""),
+            (["--encoding", "Cp-932", "-V"], 0, "mailcode 1.0.0\n", ""),
         )
         for args, status, stdout, stderr in cases:
             with self.subTest(args=args):
@@ -429,6 +479,54 @@ class PipeTest(unittest.TestCase):
                 if not stdout:
                     self.assertEqual(done.stdout, b"")
                 self.assertEqual(done.stderr.decode("ascii"), stderr)
+
+    def test_decoder_and_encoder_command_lines(self):
+        # The messages in code page 932, as a pipe gets them.
+        decode, encode = "mailcode-decode", "mailcode-encode"
+        cases = (
+            # A lone "-" is a code to read (and no code), not an option.
+            (decode, ["-"], "", 1, "", "mailcode-decode: 1番目の引数: 1文字目がコードの文字ではありません:「-」\n"),
+            (decode, ["--", "-"], "", 1, "",
+             "mailcode-decode: 1番目の引数: 1文字目がコードの文字ではありません:「-」\n"),
+            # A code that no encoder writes, on standard input, where a pipe brings code page 932.
+            (decode, [], UNWRITTEN_CODE + "\n", 1, "",
+             "mailcode-decode: 1行目: エンコーダが書かない内容です(依頼主):「" + UNWRITTEN_CODE + "」\n"),
+            (decode, ["--any"], UNWRITTEN_CODE + "\n", 0, UNWRITTEN_FIELDS, ""),
+            (decode, ["--any", UNWRITTEN_CODE], "", 0, UNWRITTEN_FIELDS, ""),
+            (decode, [UNWRITTEN_CODE, "--any"], "", 0, UNWRITTEN_FIELDS, ""),
+            (decode, ["--any", README_CODE], "", 0, README_FIELDS, ""),
+            (decode, ["--any=yes", README_CODE], "", 2, "",
+             "mailcode-decode: option '--any' takes no value\nTry 'mailcode-decode --help'.\n"),
+            (decode, ["--help=x"], "", 2, "",
+             "mailcode-decode: option '--help' takes no value\nTry 'mailcode-decode --help'.\n"),
+            (decode, ["--codes"], "", 2, "",
+             "mailcode-decode: unknown option '--codes'\nTry 'mailcode-decode --help'.\n"),
+            (encode, ["--version=2"], "", 2, "",
+             "mailcode-encode: option '--version' takes no value\nTry 'mailcode-encode --help'.\n"),
+            (encode, ["--encoding=CP932", "purpose=2", "dungeon=12", "floor=7", "rescueText=255", "mailId=65535",
+                      "client=150", "target=150", "rewardType=9", "rewardItem=20"], "", 0, README_CODE + "\n", ""),
+        )
+        for name, args, stdin, status, stdout, stderr in cases:
+            with self.subTest(name, args=args, stdin=stdin):
+                done = subprocess.run(RUN_WITH + [sibling(name), *args], input=stdin.encode("cp932"),
+                                      capture_output=True, timeout=60)
+                self.assertEqual((done.returncode, done.stdout.decode("cp932"), done.stderr.decode("cp932")),
+                                 (status, stdout, stderr))
+
+    def test_help_or_version_that_cannot_be_written(self):
+        if RUN_WITH:
+            self.skipTest("/dev/full and a closed descriptor are POSIX's; " + EMULATED)
+        for name in ("mailcode", "mailcode-decode", "mailcode-encode"):
+            for args, redirect, reason in ((["--help"], ">/dev/full", "No space left on device"),
+                                           (["--version"], ">&-", "Bad file descriptor"),
+                                           (["-h", "--encoding=utf-8"], ">&-", "Bad file descriptor")):
+                with self.subTest(name, args=args, redirect=redirect):
+                    command = f'exec "{sibling(name)}" {" ".join(args)} {redirect}'
+                    done = subprocess.run(command, shell=True, capture_output=True, timeout=30)
+                    self.assertEqual(done.returncode, 1)
+                    # The error stream is a pipe: code page 932 unless UTF-8 is asked for.
+                    encoding = "utf-8" if "--encoding=utf-8" in args else "cp932"
+                    self.assertEqual(done.stderr, f"{name}: 出力を書き込めませんでした: {reason}\n".encode(encoding))
 
     def test_end_where_a_mail_begins_is_quiet(self):
         s = Session(self, self.LOCALE)
@@ -472,6 +570,19 @@ class ReadmeExampleTest(unittest.TestCase):
 
     def test_answers_through_a_pipe(self):
         self.check(subprocess.run(RUN_WITH + [PROGRAM], input=README_ANSWERS, capture_output=True, timeout=60))
+
+    def test_only_the_codes(self):
+        # Nothing but the code on standard output; a bad answer still gets its message and status 1.
+        code = (README_CODE + "\n").encode("cp932")
+        for option in ("--codes", "-c"):
+            with self.subTest(option):
+                done = subprocess.run(RUN_WITH + [PROGRAM, option], input=README_ANSWERS, capture_output=True,
+                                      timeout=60)
+                self.assertEqual((done.returncode, done.stdout, done.stderr), (0, code, b""))
+                done = subprocess.run(RUN_WITH + [PROGRAM, option], input=b"x\n" + README_ANSWERS,
+                                      capture_output=True, timeout=60)
+                self.assertEqual((done.returncode, done.stdout), (1, code))
+                self.assertEqual(done.stderr, not_a_number(1, "目的", "x").encode("cp932"))
 
     def test_answers_from_a_file(self):
         # No read from a file waits, so the output goes out in whole blocks, from a second thread.

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "iconv_helper.h"
 #include "io/memory_streams.h"
 
 namespace {
@@ -19,10 +20,14 @@ struct Case {
 
 // Every program's command line: help and version, the encodings, --, and each kind of mistake.
 TEST(Options, EachProgramsCommandLine) {
-  const ProgramSpec programs[] = {{"mailcode", [] { return std::string("Usage: mailcode\n"); }},
-                                  {"mailcode-decode", [] { return std::string("Usage: mailcode-decode\n"); }, true, true,
-                                   true},
-                                  {"mailcode-encode", [] { return std::string("Usage: mailcode-encode\n"); }, true}};
+  const ProgramSpec programs[] = {
+      {.name = "mailcode", .usage = [] { return std::string("Usage: mailcode\n"); }, .takesCodes = true},
+      {.name = "mailcode-decode",
+       .usage = [] { return std::string("Usage: mailcode-decode\n"); },
+       .takesOperands = true,
+       .takesAny = true,
+       .takesNoSuggest = true},
+      {.name = "mailcode-encode", .usage = [] { return std::string("Usage: mailcode-encode\n"); }, .takesOperands = true}};
   for (const ProgramSpec& p : programs) {
     const std::string name(p.name);
     const std::string tryHelp = "Try '" + name + " --help'.\n";
@@ -44,9 +49,25 @@ TEST(Options, EachProgramsCommandLine) {
          p.takesAny ? "" : name + ": unknown option '--any'\n" + tryHelp},
         {"--no-suggest", {"--no-suggest"}, p.takesNoSuggest ? -1 : 2, "",
          p.takesNoSuggest ? "" : name + ": unknown option '--no-suggest'\n" + tryHelp},
-        {"--no-suggest with a value", {"--no-suggest=1"}, 2, "", name + ": unknown option '--no-suggest=1'\n" + tryHelp},
+        {"--no-suggest with a value", {"--no-suggest=1"}, 2, "",
+         name + (p.takesNoSuggest ? ": option '--no-suggest' takes no value\n" : ": unknown option '--no-suggest=1'\n") +
+             tryHelp},
         {"an operand after --", {"--", "--help"}, p.takesOperands ? -1 : 2, "",
          p.takesOperands ? "" : name + ": unexpected argument '--help'\n" + tryHelp},
+        {"a lone - is an operand", {"-"}, p.takesOperands ? -1 : 2, "",
+         p.takesOperands ? "" : name + ": unexpected argument '-'\n" + tryHelp},
+        {"help with an operand", {"--help", "x"}, p.takesOperands ? 0 : 2, p.takesOperands ? "Usage: " + name : "",
+         p.takesOperands ? "" : name + ": unexpected argument 'x'\n" + tryHelp},
+        {"help with a value", {"--help=x"}, 2, "", name + ": option '--help' takes no value\n" + tryHelp},
+        {"version with a value", {"--version="}, 2, "", name + ": option '--version' takes no value\n" + tryHelp},
+        {"--any with a value", {"--any=1"}, 2, "",
+         name + (p.takesAny ? ": option '--any' takes no value\n" : ": unknown option '--any=1'\n") + tryHelp},
+        {"--codes", {"--codes"}, p.takesCodes ? -1 : 2, "",
+         p.takesCodes ? "" : name + ": unknown option '--codes'\n" + tryHelp},
+        {"-c", {"-c"}, p.takesCodes ? -1 : 2, "", p.takesCodes ? "" : name + ": unknown option '-c'\n" + tryHelp},
+        {"--codes with a value", {"--codes=yes"}, 2, "",
+         name + (p.takesCodes ? ": option '--codes' takes no value\n" : ": unknown option '--codes=yes'\n") +
+             tryHelp},
     };
     for (const Case& c : cases) {
       StringSink out, err;
@@ -61,8 +82,74 @@ TEST(Options, EachProgramsCommandLine) {
   }
 }
 
+// The names of the encodings in the spellings people use; anything else is refused.
+TEST(Options, EncodingNamesInAnyCase) {
+  struct Case {
+    const char* value;
+    bool valid;
+    EncodingChoice choice;
+  };
+  const Case cases[] = {
+      {"auto", true, EncodingChoice::Auto},   {"AUTO", true, EncodingChoice::Auto},
+      {"utf-8", true, EncodingChoice::Utf8},  {"UTF-8", true, EncodingChoice::Utf8},
+      {"Utf-8", true, EncodingChoice::Utf8},  {"utf8", true, EncodingChoice::Utf8},
+      {"UTF8", true, EncodingChoice::Utf8},   {"cp932", true, EncodingChoice::Cp932},
+      {"CP932", true, EncodingChoice::Cp932}, {"Cp-932", true, EncodingChoice::Cp932},
+      {"utf_8", false, {}},                   {"u-tf8", false, {}},
+      {"utf-8 ", false, {}},                  {"", false, {}},
+      {"cp9320", false, {}},                  {"autoo", false, {}},
+  };
+  const ProgramSpec program{"mailcode", [] { return std::string(); }};
+  for (const Case& c : cases) {
+    StringSink out, err;
+    ProgramOptions options;
+    // Set to something else first, so that the choice shows.
+    options.encoding = c.choice == EncodingChoice::Auto ? EncodingChoice::Utf8 : EncodingChoice::Auto;
+    const int status =
+        parseOptions(program, std::vector<std::string>{std::string("--encoding=") + c.value}, options, out, err);
+    if (c.valid) {
+      EXPECT_EQ(status, -1) << c.value << ": " << err.text;
+      EXPECT_EQ(options.encoding, c.choice) << c.value;
+    } else {
+      EXPECT_EQ(status, 2) << c.value;
+      EXPECT_EQ(err.text, "mailcode: invalid value '" + std::string(c.value) +
+                              "' for '--encoding': use auto, utf-8 or cp932\nTry 'mailcode --help'.\n")
+          << c.value;
+    }
+  }
+}
+
+// A help or version that cannot be written: status 1 and the message every failed output gets, in the
+// encoding chosen for standard error.
+TEST(Options, HelpOrVersionThatCannotBeWritten) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> arguments;
+    std::string err;  // in UTF-8; the code page 932 one is its conversion
+  };
+  const Case cases[] = {
+      {"help", {"--help"}, "mailcode: 出力を書き込めませんでした: No space left on device\n"},
+      {"version", {"-V"}, "mailcode: 出力を書き込めませんでした: No space left on device\n"},
+      {"help in UTF-8", {"-h", "--encoding=utf-8"}, "mailcode: 出力を書き込めませんでした: No space left on device\n"},
+  };
+  const ProgramSpec program{"mailcode", [] { return std::string("Usage: mailcode\n"); }};
+  // Standard error as a terminal would have it: UTF-8 when asked for, else code page 932.
+  const auto errorEncoding = [](EncodingChoice c) { return c == EncodingChoice::Utf8 ? Encoding::Utf8 : Encoding::Cp932; };
+  for (const Case& c : cases) {
+    StringSink out(0), err;
+    ProgramOptions options;
+    EXPECT_EQ(parseOptions(program, c.arguments, options, out, err, errorEncoding), 1) << c.name;
+    const bool utf8 = options.encoding == EncodingChoice::Utf8;
+    EXPECT_EQ(err.text, utf8 ? c.err : toCp932(c.err)) << c.name;
+  }
+}
+
 TEST(Options, WhatTheProgramRunsWith) {
-  const ProgramSpec decoder{"mailcode-decode", [] { return std::string(); }, true, true, true};
+  const ProgramSpec decoder{.name = "mailcode-decode",
+                            .usage = [] { return std::string(); },
+                            .takesOperands = true,
+                            .takesAny = true,
+                            .takesNoSuggest = true};
   StringSink out, err;
   ProgramOptions options;
   ASSERT_EQ(parseOptions(decoder, std::vector<std::string>{"--any", "A", "--encoding", "utf-8", "--", "-V", "B"},

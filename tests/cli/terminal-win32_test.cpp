@@ -39,11 +39,23 @@ TEST_F(TerminalWin32, OnlyADiskFileNeverKeepsAReadWaiting) {
   for (const Descriptor& d : all) EXPECT_EQ(readsMayWait(d.fd), d.mayWait) << d.name;
 }
 
-// NUL is a character device, for which _isatty is true, but no console: it gets code page 932.
+// NUL is a character device, for which _isatty is true, but no console: it is no terminal, and gets
+// code page 932 unless UTF-8 is asked for.
 TEST_F(TerminalWin32, EverythingButAConsoleGetsCodePage932) {
   ASSERT_NE(_isatty(nul_), 0) << "the trap a console test must not fall into";
+  struct Choice {
+    EncodingChoice choice;
+    Encoding expected;
+  };
+  const Choice choices[] = {{EncodingChoice::Auto, Encoding::Cp932},
+                            {EncodingChoice::Cp932, Encoding::Cp932},
+                            {EncodingChoice::Utf8, Encoding::Utf8}};
   const Descriptor all[] = {{"a file", _fileno(file_), false}, {"a pipe", pipe_[1], true}, {"NUL", nul_, true}};
-  for (const Descriptor& d : all) EXPECT_EQ(encodingFor(d.fd, EncodingChoice::Auto), Encoding::Cp932) << d.name;
+  for (const Descriptor& d : all) {
+    EXPECT_FALSE(isTerminal(d.fd)) << d.name;
+    for (const Choice& c : choices)
+      EXPECT_EQ(encodingFor(d.fd, c.choice), c.expected) << d.name << ", choice " << static_cast<int>(c.choice);
+  }
 }
 
 }  // namespace

@@ -3,10 +3,130 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>  // posix_openpt, setenv
 #include <fcntl.h>
+#include <optional>
+#include <string>
 #include <unistd.h>
 
 namespace {
+
+// A pseudo-terminal's two ends, closed at the end of the test.
+class PseudoTerminal {
+ public:
+  PseudoTerminal() {
+    master_ = posix_openpt(O_RDWR | O_NOCTTY);
+    if (master_ >= 0 && grantpt(master_) == 0 && unlockpt(master_) == 0)
+      slave_ = open(ptsname(master_), O_RDWR | O_NOCTTY);
+  }
+  ~PseudoTerminal() {
+    for (int fd : {slave_, master_})
+      if (fd >= 0) close(fd);
+  }
+  int slave() const { return slave_; }
+
+ private:
+  int master_ = -1;
+  int slave_ = -1;
+};
+
+// The locale variables as a test sets them, and as they were before it, put back afterwards.
+class Environment {
+ public:
+  Environment() {
+    for (int i = 0; i < 3; ++i) {
+      const char* value = std::getenv(NAMES[i]);
+      saved_[i] = value != nullptr ? std::optional<std::string>(value) : std::nullopt;
+    }
+  }
+  ~Environment() {
+    for (int i = 0; i < 3; ++i) set(NAMES[i], saved_[i] ? saved_[i]->c_str() : nullptr);
+  }
+  // LC_ALL, LC_CTYPE and LANG, each unset where null.
+  void setLocale(const char* all, const char* ctype, const char* lang) {
+    set("LC_ALL", all);
+    set("LC_CTYPE", ctype);
+    set("LANG", lang);
+  }
+
+ private:
+  static void set(const char* name, const char* value) {
+    if (value != nullptr) setenv(name, value, 1);
+    else unsetenv(name);
+  }
+  static constexpr const char* NAMES[] = {"LC_ALL", "LC_CTYPE", "LANG"};
+  std::optional<std::string> saved_[3];
+};
+
+// A terminal in a locale that is not installed: the character set in its name decides, written as the
+// C library accepts it (case and punctuation aside), and the first variable that is set wins.
+TEST(Terminal, ShiftJisLocalesThatAreNotInstalled) {
+  struct Case {
+    const char* all;
+    const char* ctype;
+    const char* lang;
+    Encoding expected;
+  };
+  const Case cases[] = {
+      // Every name of Shift_JIS and code page 932 that glibc has.
+      {"ja_JP.SJIS", nullptr, nullptr, Encoding::Cp932},
+      {"ja_JP.sjis", nullptr, nullptr, Encoding::Cp932},
+      {"ja_JP.Shift_JIS", nullptr, nullptr, Encoding::Cp932},
+      {"ja_JP.shiftjis", nullptr, nullptr, Encoding::Cp932},
+      {"ja_JP.SHIFT-JIS", nullptr, nullptr, Encoding::Cp932},
+      {"ja_JP.MS_KANJI", nullptr, nullptr, Encoding::Cp932},
+      {"ja_JP.csShiftJIS", nullptr, nullptr, Encoding::Cp932},
+      {"ja_JP.Shift_JISX0213", nullptr, nullptr, Encoding::Cp932},
+      {"ja_JP.CP932", nullptr, nullptr, Encoding::Cp932},
+      {"ja_JP.MS932", nullptr, nullptr, Encoding::Cp932},
+      {"ja_JP.ms932", nullptr, nullptr, Encoding::Cp932},
+      {"ja_JP.WINDOWS-31J", nullptr, nullptr, Encoding::Cp932},
+      {"ja_JP.windows31j", nullptr, nullptr, Encoding::Cp932},
+      {"ja_JP.csWindows31J", nullptr, nullptr, Encoding::Cp932},
+      {"ja_JP.SJIS-open", nullptr, nullptr, Encoding::Cp932},
+      {"ja_JP.SJIS-win", nullptr, nullptr, Encoding::Cp932},
+      {"ja_JP.IBM-943", nullptr, nullptr, Encoding::Cp932},
+      {"ja_JP.IBM943", nullptr, nullptr, Encoding::Cp932},
+      {"ja_JP.csIBM943", nullptr, nullptr, Encoding::Cp932},
+      {"ja_JP.IBM-932", nullptr, nullptr, Encoding::Cp932},
+      {"ja_JP.sjis@modifier", nullptr, nullptr, Encoding::Cp932},
+      // Other character sets, and names that only look like one.
+      {"ja_JP.UTF-8", nullptr, nullptr, Encoding::Utf8},
+      {"ja_JP.eucJP", nullptr, nullptr, Encoding::Utf8},
+      {"ja_JP", nullptr, nullptr, Encoding::Utf8},
+      {"sjis_JP.UTF-8", nullptr, nullptr, Encoding::Utf8},
+      {"ja_JP.UTF-8@sjis", nullptr, nullptr, Encoding::Utf8},
+      {"ja_JP.SJIS2", nullptr, nullptr, Encoding::Utf8},
+      // LC_ALL before LC_CTYPE before LANG, whatever the later ones say.
+      {"ja_JP.SJIS", "xx_XX.UTF-8", "xx_XX.UTF-8", Encoding::Cp932},
+      {"xx_XX.UTF-8", "ja_JP.SJIS", "ja_JP.SJIS", Encoding::Utf8},
+      {"ja_JP.MS932", nullptr, "xx_XX.UTF-8", Encoding::Cp932},
+      {"xx_XX.UTF-8", nullptr, "ja_JP.MS932", Encoding::Utf8},
+      {nullptr, "ja_JP.SJIS", "xx_XX.UTF-8", Encoding::Cp932},
+      {nullptr, "xx_XX.UTF-8", "ja_JP.SJIS", Encoding::Utf8},
+      {nullptr, nullptr, "ja_JP.Shift_JIS", Encoding::Cp932},
+      {"", nullptr, "ja_JP.Shift_JIS", Encoding::Cp932},  // an empty variable counts as unset
+  };
+  PseudoTerminal terminal;
+  ASSERT_GE(terminal.slave(), 0) << "no pseudo-terminal";
+  ASSERT_TRUE(isTerminal(terminal.slave()));
+  Environment environment;
+  for (const Case& c : cases) {
+    environment.setLocale(c.all, c.ctype, c.lang);
+    const std::string name = std::string(c.all ? c.all : "-") + " " + (c.ctype ? c.ctype : "-") + " " +
+                             (c.lang ? c.lang : "-");
+    EXPECT_EQ(encodingFor(terminal.slave(), EncodingChoice::Auto), c.expected) << name;
+    // A choice made on the command line stands, locale or not.
+    EXPECT_EQ(encodingFor(terminal.slave(), EncodingChoice::Utf8), Encoding::Utf8) << name;
+    EXPECT_EQ(encodingFor(terminal.slave(), EncodingChoice::Cp932), Encoding::Cp932) << name;
+  }
+  std::FILE* file = std::tmpfile();
+  ASSERT_NE(file, nullptr);
+  EXPECT_FALSE(isTerminal(fileno(file)));
+  environment.setLocale("ja_JP.UTF-8", nullptr, nullptr);
+  EXPECT_EQ(encodingFor(fileno(file), EncodingChoice::Auto), Encoding::Cp932) << "a file is no terminal";
+  std::fclose(file);
+}
 
 TEST(Terminal, OnlyARegularFileNeverKeepsAReadWaiting) {
   std::FILE* file = std::tmpfile();
