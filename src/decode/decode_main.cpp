@@ -1,5 +1,6 @@
 // mailcode-decode: checks mail codes given as arguments, or one a line on standard input, and prints the
 // fields of each valid one.
+#include <array>
 #include <string>
 #include <vector>
 
@@ -8,9 +9,14 @@
 
 namespace {
 
+// As large as the dialogue's, and outside the stack, so that the program runs on a small one; only the
+// pages in use count toward memory.
+std::array<char, 1 << 20> outputBuffer;
+
 int decode(const ProgramRun& run) {
   DecodeOptions options;
   options.errorEncoding = run.errorEncoding;
+  options.outputBuffer = outputBuffer;
   options.rule = run.options.any ? CodeRule::Any : CodeRule::Written;
   options.suggest = !run.options.noSuggest;
   std::vector<const char*> codes;

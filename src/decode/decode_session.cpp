@@ -26,9 +26,8 @@
 
 namespace {
 
-// As large as the dialogue's: a batch of codes goes out in few writes. Outside the stack, so that the
-// program runs on a small one; only the pages in use count toward memory.
-std::array<char, 1 << 20> outputBuffer;
+// The output buffer when the caller gives none.
+constexpr std::size_t DEFAULT_OUTPUT_BYTES = 16 * 1024;
 
 // The printed form of a code, read the quick way: 17 code characters in the groups of 5, 7 and 5 with a
 // single ideographic space between them, all in code page 932 or all in UTF-8. Anything else, and any code
@@ -303,7 +302,9 @@ int decodeLines(InputSource& input, Decoder& decoder) {
 
 int runDecode(std::span<const char* const> arguments, InputSource& input, OutputSink& output, OutputSink& errors,
               const DecodeOptions& options) {
-  Decoder decoder(output, errors, options, outputBuffer);
+  std::array<char, DEFAULT_OUTPUT_BYTES> defaultBuffer;
+  const std::span<char> buffer = options.outputBuffer.empty() ? std::span<char>(defaultBuffer) : options.outputBuffer;
+  Decoder decoder(output, errors, options, buffer);
   if (arguments.empty()) return decodeLines(input, decoder);
   long number = 0;
   for (const char* argument : arguments) {

@@ -20,6 +20,9 @@ struct DecodeOptions {
   bool quickCodes = true;
   // When given, counts the codes read the quick way.
   std::size_t* quickCodeCount = nullptr;
+  // The buffer for `output`; an empty span selects 16 KiB on the stack. A batch goes out in fewer
+  // writes through a larger one, which main gives as the dialogue's.
+  std::span<char> outputBuffer{};
 };
 
 // The longest line of standard input that is read as a code; a longer line is reported, not read.
@@ -34,7 +37,6 @@ inline constexpr std::size_t DECODE_LINE_BYTES = LineReader::LINE_BYTES;
 // away (see suggestCodes), which is never taken as the answer. Returns the exit status: 0 when every code
 // was valid, 1 when any was not, a read failed or `output` could not be written. Memory stays the same
 // whatever the input.
-// One run at a time: the output goes through one buffer of the program's, outside the stack.
 int runDecode(std::span<const char* const> arguments, InputSource& input, OutputSink& output, OutputSink& errors,
               const DecodeOptions& options = {});
 

@@ -1,5 +1,6 @@
 // mailcode-encode: makes mail codes from the values of their fields, given as arguments or one mail a
 // line on standard input.
+#include <array>
 #include <string>
 #include <vector>
 
@@ -8,10 +9,15 @@
 
 namespace {
 
+// As large as the dialogue's, and outside the stack, so that the program runs on a small one; only the
+// pages in use count toward memory.
+std::array<char, 1 << 20> outputBuffer;
+
 int encode(const ProgramRun& run) {
   EncodeOptions options;
   options.outputEncoding = run.outputEncoding;
   options.errorEncoding = run.errorEncoding;
+  options.outputBuffer = outputBuffer;
   std::vector<const char*> mail;
   for (const std::string& word : run.options.operands) mail.push_back(word.c_str());
   return runEncode(mail, run.input, run.output, run.errors, options);

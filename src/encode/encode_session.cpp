@@ -24,9 +24,8 @@
 
 namespace {
 
-// As large as the dialogue's: a batch of codes goes out in few writes. Outside the stack, so that the
-// program runs on a small one; only the pages in use count toward memory.
-std::array<char, 1 << 20> outputBuffer;
+// The output buffer when the caller gives none.
+constexpr std::size_t DEFAULT_OUTPUT_BYTES = 16 * 1024;
 
 static_assert(std::size(Questions) <= 32, "one bit a field marks the names a mail has given");
 
@@ -248,7 +247,9 @@ int encodeLines(InputSource& input, Encoder& encoder) {
 
 int runEncode(std::span<const char* const> arguments, InputSource& input, OutputSink& output, OutputSink& errors,
               const EncodeOptions& options) {
-  Encoder encoder(output, errors, options, outputBuffer);
+  std::array<char, DEFAULT_OUTPUT_BYTES> defaultBuffer;
+  const std::span<char> buffer = options.outputBuffer.empty() ? std::span<char>(defaultBuffer) : options.outputBuffer;
+  Encoder encoder(output, errors, options, buffer);
   if (arguments.empty()) return encodeLines(input, encoder);
   encoder.startMail();
   long number = 0;

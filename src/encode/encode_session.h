@@ -17,6 +17,9 @@ struct EncodeOptions {
   bool quickLines = true;
   // When given, counts the lines read the quick way.
   std::size_t* quickLineCount = nullptr;
+  // The buffer for `output`; an empty span selects 16 KiB on the stack. A batch goes out in fewer
+  // writes through a larger one, which main gives as the dialogue's.
+  std::span<char> outputBuffer{};
 };
 
 // Makes one mail of `arguments`, or, when there are none, one mail of each line of `input` (blank lines
@@ -30,7 +33,6 @@ struct EncodeOptions {
 // of its field gets a message on `errors` naming the argument or line and no code. Returns the exit
 // status: 0 when every mail was made, 1 when any was rejected or a read or write failed. Memory stays
 // the same whatever the input.
-// One run at a time: the output goes through one buffer of the program's, outside the stack.
 int runEncode(std::span<const char* const> arguments, InputSource& input, OutputSink& output, OutputSink& errors,
               const EncodeOptions& options = {});
 
