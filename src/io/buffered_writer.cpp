@@ -3,15 +3,6 @@
 #include <algorithm>  // min
 #include <cstring>  // memcpy
 
-BufferedWriter::BufferedWriter(OutputSink& sink, std::span<char> buffer) : sink_(sink) {
-  if (sink.writesLater())
-    halves_[0] = buffer.first(buffer.size() / 2), halves_[1] = buffer.subspan(buffer.size() / 2);
-  else
-    halves_[0] = buffer;
-  buffer_ = halves_[0];
-  open_ = buffer_.size();
-}
-
 void BufferedWriter::writeSlow(std::string_view bytes) {
   while (!bytes.empty() && !failed_) {
     if (used_ == buffer_.size()) {
@@ -44,12 +35,5 @@ void BufferedWriter::drain() {
   if (!written) {
     failed_ = true;
     open_ = 0;
-    return;
-  }
-  // The sink may still be reading this half; its next write or sync waits for it to be done.
-  if (!halves_[1].empty()) {
-    half_ ^= 1;
-    buffer_ = halves_[half_];
-    open_ = buffer_.size();
   }
 }

@@ -24,13 +24,9 @@ class InputSource {
 // Where text goes.
 class OutputSink {
  public:
-  // Writes all `size` bytes, or returns false if they (or, for a sink that writes later, earlier ones)
-  // could not all be written.
+  // Writes all `size` bytes, or returns false if they (or, for a sink that writes in the background,
+  // earlier ones) could not all be written. The caller may reuse `data` as soon as it returns.
   virtual bool write(const char* data, std::size_t size) = 0;
-
-  // Whether write() may return while it still reads `data`. The caller then leaves those bytes as they
-  // are until its next write() or sync().
-  virtual bool writesLater() const { return false; }
 
   // Waits until everything written so far has reached its destination; false if any of it failed.
   virtual bool sync() { return true; }

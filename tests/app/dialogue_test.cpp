@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "background_sink.h"
 #include "cli/help_check.h"
 #include "io/memory_streams.h"
 #include "iconv_helper.h"
@@ -61,20 +62,20 @@ struct Outcome {
 struct Shape {
   std::size_t inputBuffer = 0, outputBuffer = 0, chunk = 1 << 20;
   Encoding encoding = Encoding::Cp932;
-  bool later = false;  // through a sink that writes later
+  bool background = false;  // through the writer thread, in blocks of the output buffer's size
 };
 
 Outcome run(const std::string& input, Shape shape = {}) {
   StringSource source(input, shape.chunk);
   StringSink out;
   StringSink err;
-  LaterSink later(out);
   std::vector<char> in(shape.inputBuffer), ob(shape.outputBuffer);
+  BackgroundSink background(out, ob.size());
   DialogueOptions options;
   options.outputEncoding = options.errorEncoding = shape.encoding;
   options.inputBuffer = in;
   options.outputBuffer = ob;
-  const int status = runDialogue(source, shape.later ? static_cast<OutputSink&>(later) : out, err, options);
+  const int status = runDialogue(source, shape.background ? static_cast<OutputSink&>(background) : out, err, options);
   if (shape.encoding == Encoding::Utf8) return {status, out.text, err.text, out.text};
   return {status, fromCp932(out.text), fromCp932(err.text), out.text};
 }
@@ -219,15 +220,23 @@ TEST(Dialogue, MessagesFollowTheOutputBeforeThem) {
                                kNoTargetMail + kFirstCode + kGoOn + kPurpose + kDungeon + kFloor + "[" +
                                outOfRange(3, "階層", "99999999999") + "]" + kFloor + "[" + kEndedEarly + "]";
   for (bool mayWait : {true, false})
-    for (bool later : {false, true}) {
+    for (bool background : {false, true}) {
+      // A buffer of a few bytes, so that most of the output goes to the writer thread in full blocks.
       SharedLog log;
-      LaterSink laterOut(log.out);
+      std::vector<char> in(64), ob(8);
+      BackgroundSink backgroundOut(log.out, ob.size());
       StringSource source(input);
       DialogueOptions options;
       options.outputEncoding = options.errorEncoding = Encoding::Utf8;
       options.inputMayWait = mayWait;
-      EXPECT_EQ(runDialogue(source, later ? static_cast<OutputSink&>(laterOut) : log.out, log.err, options), 1);
-      EXPECT_EQ(log.text, expected) << "input may wait: " << mayWait << ", writing later: " << later;
+      options.inputBuffer = in;
+      options.outputBuffer = ob;
+      EXPECT_EQ(runDialogue(source, background ? static_cast<OutputSink&>(backgroundOut) : log.out, log.err, options),
+                1);
+      EXPECT_EQ(log.text, expected) << "input may wait: " << mayWait << ", writer thread: " << background;
+      if (background) {
+        EXPECT_GT(backgroundOut.blocksWritten(), 0u);
+      }
     }
 }
 
@@ -394,14 +403,14 @@ TEST(Dialogue, RandomSessionsMatchAModelInEveryBufferShape) {
                                     {3, 1, 1},
                                     {3, 7, 5},
                                     {16, 1, 1000},
-                                    {.later = true},
+                                    {16, 4096, 1000, Encoding::Cp932, true},
                                     {3, 2, 1, Encoding::Cp932, true},
                                     {16, 15, 1000, Encoding::Cp932, true}};
     for (const Shape& s : kShapes) {
       const Outcome r = run(m.input, s);
       ASSERT_EQ(r.status, 0) << "session " << session;
       ASSERT_EQ(r.out, m.out) << "session " << session << ", buffers " << s.inputBuffer << "/" << s.outputBuffer
-                              << (s.later ? ", writing later" : "");
+                              << (s.background ? ", writer thread" : "");
       ASSERT_EQ(r.err, m.err) << "session " << session;
     }
   }

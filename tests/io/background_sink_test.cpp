@@ -2,17 +2,20 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "io/memory_streams.h"
 #include "buffered_writer.h"
+#include "processors.h"
 
 namespace {
 
-// Takes its time over each write, so that the writer fills the other half meanwhile; fails after
+// Takes its time over each write, so that the writer fills its buffer meanwhile; fails after
 // `failAfter` bytes.
 class SlowSink final : public OutputSink {
  public:
@@ -38,34 +41,49 @@ std::string pattern(std::size_t size) {
 }
 
 // Through a buffered writer, as the dialogue uses it: every byte arrives once, in order, whatever the
-// sizes of the pieces and of the buffer, and whether the halves alone or all blocks go to the thread
-// (the flushes that messages make in between written at once).
+// sizes of the pieces and of the buffer, with the full buffers going to the thread and the flushes that
+// messages make in between written at once.
 TEST(BackgroundSink, WritesEverythingInOrder) {
-  for (std::size_t bufferSize : {std::size_t{2}, std::size_t{64}, std::size_t{4096}})
-    for (std::size_t handOff : {std::size_t{1}, bufferSize / 2}) {
-      const std::string expected = pattern(bufferSize * 1000);
-      SlowSink target;
-      BackgroundSink sink(target, handOff);
-      std::vector<char> buffer(bufferSize);
-      BufferedWriter writer(sink, buffer);
-      std::size_t pieces = 0;
-      for (std::size_t at = 0, piece = 1; at < expected.size(); at += piece, piece = piece % 997 + 13) {
-        writer.write(std::string_view(expected).substr(at, piece));
-        if (++pieces % 7 == 0) {
-          ASSERT_TRUE(writer.sync());  // as before a message
-        }
+  for (std::size_t bufferSize : {std::size_t{1}, std::size_t{64}, std::size_t{4096}}) {
+    const std::string expected = pattern(bufferSize * 1000);
+    SlowSink target;
+    BackgroundSink sink(target, bufferSize);
+    std::vector<char> buffer(bufferSize);
+    BufferedWriter writer(sink, buffer);
+    std::size_t pieces = 0;
+    for (std::size_t at = 0, piece = 1; at < expected.size(); at += piece, piece = piece % 997 + 13) {
+      writer.write(std::string_view(expected).substr(at, piece));
+      if (++pieces % 7 == 0) {
+        ASSERT_TRUE(writer.sync());  // as before a message
+        ASSERT_EQ(target.text.size(), std::min(at + piece, expected.size())) << bufferSize << ": all there";
       }
-      ASSERT_TRUE(writer.sync());
-      EXPECT_EQ(target.text.size(), expected.size()) << bufferSize << "/" << handOff;
-      EXPECT_TRUE(target.text == expected) << bufferSize << "/" << handOff;
     }
+    ASSERT_TRUE(writer.sync());
+    EXPECT_EQ(target.text.size(), expected.size()) << bufferSize;
+    EXPECT_TRUE(target.text == expected) << bufferSize;
+    EXPECT_GT(sink.blocksWritten(), 0u) << bufferSize << ": the thread wrote nothing";
+  }
+}
+
+// The block is the sink's own copy: the caller's buffer may change at once, as the writer's does.
+TEST(BackgroundSink, CopiesTheBlock) {
+  SlowSink target;
+  {
+    BackgroundSink sink(target, 4);
+    char block[] = {'a', 'b', 'c', 'd'};
+    ASSERT_TRUE(sink.write(block, 4));
+    block[0] = 'X';
+    ASSERT_TRUE(sink.write(block, 4));
+    block[0] = 'Y';
+  }
+  EXPECT_EQ(target.text, "abcdXbcd");
 }
 
 // A block handed over just before the end is still written.
 TEST(BackgroundSink, WritesTheLastBlockBeforeItGoes) {
   SlowSink target;
   {
-    BackgroundSink sink(target, 1);
+    BackgroundSink sink(target, 4);
     ASSERT_TRUE(sink.write("last", 4));
   }
   EXPECT_EQ(target.text, "last");
@@ -75,9 +93,9 @@ TEST(BackgroundSink, WritesTheLastBlockBeforeItGoes) {
 // written.
 TEST(BackgroundSink, ReportsAFailedWriteLater) {
   SlowSink target(10);
-  BackgroundSink sink(target, 1);
-  ASSERT_TRUE(sink.write("0123456789", 10));
-  ASSERT_TRUE(sink.write("abc", 3));  // fails in the thread
+  BackgroundSink sink(target, 3);
+  ASSERT_TRUE(sink.write("0123456789", 10));  // not a full block: written at once
+  ASSERT_TRUE(sink.write("abc", 3));          // fails in the thread
   EXPECT_FALSE(sink.sync());
   EXPECT_FALSE(sink.write("def", 3));
   EXPECT_FALSE(sink.sync());
@@ -90,6 +108,38 @@ TEST(BackgroundSink, ReportsAFailedWriteLater) {
   EXPECT_FALSE(direct.write("abc", 3));
   EXPECT_FALSE(direct.sync());
   EXPECT_EQ(direct.failure(), "disk full");
+}
+
+// A run that never fills a block starts no thread: a one-mail run pays nothing for it.
+TEST(BackgroundSink, StartsNoThreadForShortOutput) {
+  SlowSink target;
+  {
+    BackgroundSink sink(target, 100);
+    ASSERT_TRUE(sink.write("short", 5));
+    ASSERT_TRUE(sink.sync());
+    EXPECT_EQ(sink.blocksWritten(), 0u);
+  }
+  EXPECT_EQ(target.text, "short");
+}
+
+// What main gives a batch run: where the process may use a second processor, the full blocks really go
+// through the writer thread.
+TEST(BackgroundSink, BatchOutputUsesTheThreadWhereItCan) {
+  SlowSink target;
+  std::optional<BackgroundSink> background;
+  OutputSink& out = batchOutput(target, 16, background);
+  std::vector<char> buffer(16);
+  BufferedWriter writer(out, buffer);
+  const std::string expected = pattern(16 * 50);
+  writer.write(expected);
+  ASSERT_TRUE(writer.sync());
+  EXPECT_TRUE(target.text == expected);
+  if (!moreThanOneProcessor()) {
+    EXPECT_FALSE(background.has_value());
+    GTEST_SKIP() << "held to one processor: no thread to see";
+  }
+  ASSERT_TRUE(background.has_value());
+  EXPECT_EQ(background->blocksWritten(), 50u);
 }
 
 }  // namespace
