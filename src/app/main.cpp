@@ -4,6 +4,7 @@
 
 #include "background_sink.h"
 #include "dialogue.h"
+#include "platform.h"  // widenPipe
 #include "program.h"
 
 namespace {
@@ -23,6 +24,8 @@ int dialogue(const ProgramRun& run) {
 
   // When no read can wait, the program only computes and writes: full blocks are then written from a
   // thread of their own, beside the computing.
+  // A pipe as large as a block takes each one in a single write, without waiting for the reader midway.
+  if (!options.inputMayWait) widenPipe(1, outputBuffer.size());
   std::optional<BackgroundSink> background;
   OutputSink& out = options.inputMayWait ? run.output : batchOutput(run.output, outputBuffer.size(), background);
   return runDialogue(run.input, out, run.errors, options);

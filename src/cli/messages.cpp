@@ -17,7 +17,8 @@ void Messages::write(std::initializer_list<std::string_view> parts) {
     std::memcpy(line.data() + size, part.data(), n);
     size += n;
   }
-  output_.sync();
+  // Where nobody sees the two streams' order, standard output is not held up for a message.
+  if (!errors_.holdsBack()) output_.sync();
   errors_.write(line.data(), size);
 }
 

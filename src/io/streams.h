@@ -28,6 +28,10 @@ class OutputSink {
   // earlier ones) could not all be written. The caller may reuse `data` as soon as it returns.
   virtual bool write(const char* data, std::size_t size) = 0;
 
+  // Whether the sink keeps what it is given to write it later, in blocks: then its bytes are in no
+  // order with any other stream's, and a writer need not flush another stream before writing here.
+  virtual bool holdsBack() const { return false; }
+
   // Waits until everything written so far has reached its destination; false if any of it failed.
   virtual bool sync() { return true; }
 
