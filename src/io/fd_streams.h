@@ -3,8 +3,22 @@
 
 #include <cstddef>
 
-#include "console_text.h"
 #include "streams.h"
+
+// What a stream keeps beyond its descriptor: on Windows the state of a console's UTF-16 conversion; on
+// POSIX nothing.
+#ifdef _WIN32
+#include "console_text.h"
+struct FdSourceState {
+  ConsoleInput console;  // used only where the console speaks UTF-16
+};
+struct FdSinkState {
+  ConsoleOutput console;  // used only where the console speaks UTF-16
+};
+#else
+struct FdSourceState {};
+struct FdSinkState {};
+#endif
 
 // An InputSource over a file descriptor; interrupted reads are retried. On Windows a console is read in
 // UTF-16 and handed on in UTF-8.
@@ -17,7 +31,7 @@ class FdSource final : public InputSource {
  private:
   int fd_;
   const char* failure_ = "";
-  ConsoleInput console_;  // used only where the console speaks UTF-16
+  [[no_unique_address]] FdSourceState state_;
 };
 
 // An OutputSink over a file descriptor; short writes are continued and interrupted ones retried. On
@@ -31,5 +45,5 @@ class FdSink final : public OutputSink {
  private:
   int fd_;
   const char* failure_ = "";
-  ConsoleOutput console_;  // used only where the console speaks UTF-16
+  [[no_unique_address]] FdSinkState state_;
 };
