@@ -6,7 +6,7 @@
 #include "streams.h"
 
 // What a stream keeps beyond its descriptor: on Windows the state of a console's UTF-16 conversion; on
-// POSIX nothing.
+// POSIX, for output, whether and where a large write reserves its blocks first.
 #ifdef _WIN32
 #include "console_text.h"
 struct FdSourceState {
@@ -16,8 +16,12 @@ struct FdSinkState {
   ConsoleOutput console;  // used only where the console speaks UTF-16
 };
 #else
+#include <sys/types.h>  // off_t
 struct FdSourceState {};
-struct FdSinkState {};
+struct FdSinkState {
+  enum class Reserve { Unknown, Yes, No } reserve = Reserve::Unknown;
+  off_t offset = 0;  // where the next write lands, while reserve is Yes
+};
 #endif
 
 // An InputSource over a file descriptor; interrupted reads are retried. On Windows a console is read in
@@ -35,7 +39,9 @@ class FdSource final : public InputSource {
 };
 
 // An OutputSink over a file descriptor; short writes are continued and interrupted ones retried. On
-// Windows a console is written UTF-8 converted to UTF-16, whatever its code page.
+// Windows a console is written UTF-8 converted to UTF-16, whatever its code page. On Linux a large
+// write into a regular file first reserves the file's blocks for it (the file's size unchanged), so
+// that the file system allocates them in one go instead of page by page.
 class FdSink final : public OutputSink {
  public:
   explicit FdSink(int fd) : fd_(fd) {}
