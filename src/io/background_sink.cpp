@@ -1,6 +1,5 @@
 #include "background_sink.h"
 
-#include <cstring>  // memcpy
 #include <new>
 #include <system_error>
 
@@ -20,18 +19,28 @@ BackgroundSink::~BackgroundSink() {
 bool BackgroundSink::write(const char* data, std::size_t size) {
   std::unique_lock<std::mutex> lock(mutex_);
   if (!waitIdle(lock)) return false;
-  if (size != blockSize_ || direct_ || (!thread_.joinable() && !start())) {
-    // Nothing else writes now: the thread, if any, is idle until the next block is handed over.
-    if (target_.write(data, size)) return true;
-    failed_ = true;
-    failure_ = target_.failure();
-    return false;
+  // Nothing else writes now: the thread, if any, is idle until the next block is handed over.
+  if (target_.write(data, size)) return true;
+  failed_ = true;
+  failure_ = target_.failure();
+  return false;
+}
+
+std::span<char> BackgroundSink::handOff(std::span<char> full) {
+  {
+    std::unique_lock<std::mutex> lock(mutex_);
+    if (!waitIdle(lock)) return {};
+    if (full.size() == blockSize_ && !direct_ && (thread_.joinable() || start())) {
+      block_ = full;
+      pending_ = true;
+      const std::span<char> next = spare_;
+      spare_ = full;
+      lock.unlock();
+      changed_.notify_one();
+      return next;
+    }
   }
-  std::memcpy(block_.get(), data, size);
-  pending_ = true;
-  lock.unlock();
-  changed_.notify_one();
-  return true;
+  return write(full.data(), full.size()) ? full : std::span<char>();
 }
 
 bool BackgroundSink::sync() {
@@ -56,7 +65,8 @@ bool BackgroundSink::waitIdle(std::unique_lock<std::mutex>& lock) {
 
 bool BackgroundSink::start() {
   try {
-    block_.reset(new char[blockSize_]);
+    own_.reset(new char[blockSize_]);
+    spare_ = {own_.get(), blockSize_};
     thread_ = std::thread([this] { run(); });
     return true;
   } catch (const std::bad_alloc&) {
@@ -73,7 +83,7 @@ void BackgroundSink::run() {
     if (!pending_) return;
     // A block is handed over only while nothing has failed, so the output stops where it went wrong.
     lock.unlock();
-    const bool written = target_.write(block_.get(), blockSize_);
+    const bool written = target_.write(block_.data(), block_.size());
     lock.lock();
     if (!written) {
       failed_ = true;

@@ -3,12 +3,13 @@
 //
 // It pays in a batch run, where nothing waits for input and the output is all that the kernel does;
 // main uses it only then, and only where a second processor can take the writes. A full block (of the
-// size given) is copied into the sink's own buffer and handed to the thread, so the caller may reuse
-// its buffer at once and never needs to know that a thread exists. The thread and that buffer come with
-// the first full block: a run too short to fill one pays for neither. Anything smaller (what goes out
-// before a message, or at the end) is written at once, after the block before it: handing it over would
-// only add the wait for the thread to the wait that the message must make anyway. A failed write is
-// kept and reported by every later write() and sync().
+// size given) comes through handOff(): the thread writes it while the caller fills a buffer of the
+// sink's own, and the two buffers change places at each block, so nothing is copied and the caller
+// never needs to know that a thread exists. The thread and the second buffer come with the first full
+// block: a run too short to fill one pays for neither. A plain write() (what goes out before a message,
+// or at the end) is written at once, after the block before it: handing it over would only add the wait
+// for the thread to the wait that the message must make anyway. A failed write is kept and reported by
+// every later call.
 #pragma once
 
 #include <condition_variable>
@@ -16,6 +17,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <span>
 #include <string>
 #include <thread>
 
@@ -23,7 +25,7 @@
 
 class BackgroundSink final : public OutputSink {
  public:
-  // Writes blocks of exactly `blockSize` bytes into `target` from a thread of its own, the rest at once.
+  // Writes blocks of `blockSize` bytes handed off into `target` from a thread of its own, the rest at once.
   BackgroundSink(OutputSink& target, std::size_t blockSize) : target_(target), blockSize_(blockSize) {}
   // Writes what is left, then stops the thread.
   ~BackgroundSink();
@@ -31,6 +33,7 @@ class BackgroundSink final : public OutputSink {
   BackgroundSink& operator=(const BackgroundSink&) = delete;
 
   bool write(const char* data, std::size_t size) override;
+  std::span<char> handOff(std::span<char> full) override;
   bool sync() override;
   std::string_view failure() const override;
 
@@ -47,8 +50,10 @@ class BackgroundSink final : public OutputSink {
 
   OutputSink& target_;
   std::size_t blockSize_;
-  std::unique_ptr<char[]> block_;  // the copy the thread writes
-  bool direct_ = false;            // no thread could be started: everything is written at once
+  std::unique_ptr<char[]> own_;  // the second buffer
+  std::span<char> spare_;        // what the caller fills next: own_, or the block written before
+  std::span<char> block_;        // what the thread writes, while pending_
+  bool direct_ = false;          // no thread could be started: everything is written at once
   mutable std::mutex mutex_;
   std::condition_variable changed_;
   bool pending_ = false;  // block_ holds a block that the thread is to write

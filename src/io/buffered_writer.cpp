@@ -6,7 +6,10 @@
 void BufferedWriter::writeSlow(std::string_view bytes) {
   while (!bytes.empty() && !failed_) {
     if (used_ == buffer_.size()) {
-      drain();
+      buffer_ = sink_.handOff(buffer_);
+      used_ = 0;
+      if (buffer_.empty()) fail();
+      else open_ = buffer_.size();
       continue;  // and stop if that failed: tryWrite counts on nothing being held after a failure
     }
     const std::size_t n = std::min(bytes.size(), buffer_.size() - used_);
@@ -17,23 +20,19 @@ void BufferedWriter::writeSlow(std::string_view bytes) {
 }
 
 bool BufferedWriter::flush() {
-  if (used_ > 0 && !failed_) drain();
+  if (used_ > 0 && !failed_) {
+    if (!sink_.write(buffer_.data(), used_)) fail();
+    used_ = 0;
+  }
   return !failed_;
 }
 
 bool BufferedWriter::sync() {
-  if (flush() && !sink_.sync()) {
-    failed_ = true;
-    open_ = 0;
-  }
+  if (flush() && !sink_.sync()) fail();
   return !failed_;
 }
 
-void BufferedWriter::drain() {
-  const bool written = sink_.write(buffer_.data(), used_);
-  used_ = 0;
-  if (!written) {
-    failed_ = true;
-    open_ = 0;
-  }
+void BufferedWriter::fail() {
+  failed_ = true;
+  open_ = 0;
 }

@@ -1,4 +1,7 @@
 // BufferedWriter: collects output in a caller-provided buffer and hands it to a sink in large blocks.
+//
+// A full buffer goes through the sink's handOff(), which says what to fill next: the same buffer, or
+// for a sink that writes in the background, one of its own while it writes the full one.
 #pragma once
 
 #include <cstddef>
@@ -43,7 +46,7 @@ class BufferedWriter {
 
  private:
   void writeSlow(std::string_view bytes);
-  void drain();
+  void fail();
 
   OutputSink& sink_;
   std::span<char> buffer_;

@@ -65,28 +65,39 @@ TEST(BackgroundSink, WritesEverythingInOrder) {
   }
 }
 
-// The block is the sink's own copy: the caller's buffer may change at once, as the writer's does.
-TEST(BackgroundSink, CopiesTheBlock) {
+// A handed-off block is written while the caller fills the sink's own buffer; the next block hands
+// that one over and gets the first back, so the two change places and nothing is copied.
+TEST(BackgroundSink, TheBuffersChangePlaces) {
   SlowSink target;
+  char first[] = {'a', 'b', 'c', 'd'};
+  const std::span<char> mine(first);
+  std::span<char> next, after;
   {
     BackgroundSink sink(target, 4);
-    char block[] = {'a', 'b', 'c', 'd'};
-    ASSERT_TRUE(sink.write(block, 4));
-    block[0] = 'X';
-    ASSERT_TRUE(sink.write(block, 4));
-    block[0] = 'Y';
+    next = sink.handOff(mine);
+    ASSERT_EQ(next.size(), 4u);
+    EXPECT_NE(next.data(), mine.data());
+    std::copy_n("efgh", 4, next.data());
+    after = sink.handOff(next);
+    EXPECT_EQ(after.data(), mine.data());  // written by now, and the caller's to fill again
+    std::copy_n("ijkl", 4, after.data());
+    ASSERT_TRUE(sink.write(after.data(), 4));  // a block that is not handed off is written at once
+    EXPECT_EQ(target.text, "abcdefghijkl");
+    EXPECT_EQ(sink.blocksWritten(), 2u);
   }
-  EXPECT_EQ(target.text, "abcdXbcd");
 }
 
-// A block handed over just before the end is still written.
+// A block handed over just before the end is still written; one of another size is written at once.
 TEST(BackgroundSink, WritesTheLastBlockBeforeItGoes) {
   SlowSink target;
+  char last[] = {'l', 'a', 's', 't'};
+  char odd[] = {'o', 'd', 'd'};
   {
     BackgroundSink sink(target, 4);
-    ASSERT_TRUE(sink.write("last", 4));
+    EXPECT_EQ(sink.handOff(odd).data(), odd);
+    ASSERT_FALSE(sink.handOff(last).empty());
   }
-  EXPECT_EQ(target.text, "last");
+  EXPECT_EQ(target.text, "oddlast");
 }
 
 // A failed write shows in a later write or sync, with the target's reason, and nothing after it is
@@ -94,10 +105,12 @@ TEST(BackgroundSink, WritesTheLastBlockBeforeItGoes) {
 TEST(BackgroundSink, ReportsAFailedWriteLater) {
   SlowSink target(10);
   BackgroundSink sink(target, 3);
-  ASSERT_TRUE(sink.write("0123456789", 10));  // not a full block: written at once
-  ASSERT_TRUE(sink.write("abc", 3));          // fails in the thread
+  char block[] = {'a', 'b', 'c'};
+  ASSERT_TRUE(sink.write("0123456789", 10));  // written at once
+  ASSERT_FALSE(sink.handOff(block).empty());  // fails in the thread
   EXPECT_FALSE(sink.sync());
   EXPECT_FALSE(sink.write("def", 3));
+  EXPECT_TRUE(sink.handOff(block).empty());
   EXPECT_FALSE(sink.sync());
   EXPECT_EQ(sink.failure(), "disk full");
   EXPECT_EQ(target.text, "0123456789");
@@ -139,7 +152,7 @@ TEST(BackgroundSink, BatchOutputUsesTheThreadWhereItCan) {
     GTEST_SKIP() << "held to one processor: no thread to see";
   }
   ASSERT_TRUE(background.has_value());
-  EXPECT_EQ(background->blocksWritten(), 50u);
+  EXPECT_EQ(background->blocksWritten(), 49u);  // the last full buffer goes at the end, at once
 }
 
 }  // namespace
