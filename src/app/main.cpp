@@ -23,8 +23,8 @@ int dialogue(const ProgramRun& run) {
   options.outputBuffer = outputBuffer;
 
   // When no read can wait, the program only computes and writes: full blocks are then written from a
-  // thread of their own, beside the computing.
-  // A pipe as large as a block takes each one in a single write, without waiting for the reader midway.
+  // thread of their own, beside the computing, where there is a processor for it. A pipe as large as a
+  // block takes each one in a single write, without waiting for the reader midway.
   if (!options.inputMayWait) widenPipe(1, outputBuffer.size());
   std::optional<BackgroundSink> background;
   OutputSink& out = options.inputMayWait ? run.output : batchOutput(run.output, outputBuffer.size(), background);
