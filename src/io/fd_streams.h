@@ -6,7 +6,7 @@
 #include "streams.h"
 
 // What a stream keeps beyond its descriptor: on Windows the state of a console's UTF-16 conversion; on
-// POSIX, for output, whether and where a large write reserves its blocks first.
+// POSIX nothing for input, and for output whether and where a large write reserves its blocks first.
 #ifdef _WIN32
 #include "console_text.h"
 struct FdSourceState {
@@ -17,7 +17,6 @@ struct FdSinkState {
 };
 #else
 #include <sys/types.h>  // off_t
-struct FdSourceState {};
 struct FdSinkState {
   enum class Reserve { Unknown, Yes, No } reserve = Reserve::Unknown;
   off_t offset = 0;  // where the next write lands, while reserve is Yes
@@ -35,7 +34,9 @@ class FdSource final : public InputSource {
  private:
   int fd_;
   const char* failure_ = "";
-  [[no_unique_address]] FdSourceState state_;
+#ifdef _WIN32
+  FdSourceState state_;
+#endif
 };
 
 // An OutputSink over a file descriptor; short writes are continued and interrupted ones retried. On
@@ -51,5 +52,5 @@ class FdSink final : public OutputSink {
  private:
   int fd_;
   const char* failure_ = "";
-  [[no_unique_address]] FdSinkState state_;
+  FdSinkState state_;
 };
