@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "background_sink.h"
@@ -211,6 +213,19 @@ TEST(Dialogue, BadAnswersAreReportedAndAskedAgainKeepingTheMail) {
   }
 }
 
+// Passes each write on after a pause, as a slow disk does.
+class DelayedSink final : public OutputSink {
+ public:
+  explicit DelayedSink(OutputSink& target) : target_(target) {}
+  bool write(const char* data, std::size_t size) override {
+    std::this_thread::sleep_for(std::chrono::microseconds(200));
+    return target_.write(data, size);
+  }
+
+ private:
+  OutputSink& target_;
+};
+
 // Every message lands after the output that came before it, whether or not the dialogue hands its
 // output on before reading: with a file's answers all read at once, a message must still wait for the
 // questions already buffered.
@@ -221,10 +236,12 @@ TEST(Dialogue, MessagesFollowTheOutputBeforeThem) {
                                outOfRange(3, "階層", "99999999999") + "]" + kFloor + "[" + kEndedEarly + "]";
   for (bool mayWait : {true, false})
     for (bool background : {false, true}) {
-      // A buffer of a few bytes, so that most of the output goes to the writer thread in full blocks.
+      // A buffer of a few bytes, so that most of the output goes to the writer thread in full blocks,
+      // and a thread that takes its time over each, so that a message not waiting for it shows.
       SharedLog log;
       std::vector<char> in(64), ob(8);
-      BackgroundSink backgroundOut(log.out, ob.size());
+      DelayedSink delayed(log.out);
+      BackgroundSink backgroundOut(delayed, ob.size());
       StringSource source(input);
       DialogueOptions options;
       options.outputEncoding = options.errorEncoding = Encoding::Utf8;
