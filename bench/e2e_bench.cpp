@@ -578,14 +578,18 @@ int main(int argc, char** argv) {
       pinTo(s.processors);
       for (int k = 0; k < s.repeats; ++k) {
         s.floorTimes.add(s.floor());
-        const Run prog = s.program(build);
-        check(s, prog, "program", r);
-        s.programTimes.add(prog.ms);
-        if (baseline) {
+        // The two builds take turns at coming first, so that neither always follows the floor's run.
+        const bool baselineFirst = baseline && (r + k) % 2 == 1;
+        const auto runBaseline = [&] {
           const Run old = s.program(*baseline);
           check(s, old, "baseline", r);
           s.baselineTimes.add(old.ms);
-        }
+        };
+        if (baselineFirst) runBaseline();
+        const Run prog = s.program(build);
+        check(s, prog, "program", r);
+        s.programTimes.add(prog.ms);
+        if (baseline && !baselineFirst) runBaseline();
       }
     }
   }
