@@ -1,34 +1,39 @@
-// End-to-end benchmark: a file of answers for many random mails on standard input, codes to a file.
+// End-to-end benchmark: the three programs on large inputs, each against the cost of just moving its
+// bytes, measured in the same rounds.
 //
-// The program is timed against the cost of just moving its bytes: `cat` of the same input, and `cat` of
-// the program's own output into a file, measured in the same rounds. Rounds interleave the runs so that
-// a slow spell of the machine hits all of them alike; the medians are compared.
+// Each scenario has a floor of its own, made of `cat` runs: `cat` of the input, and `cat` of the
+// expected output into the same kind of destination (a new file, or a pipe into `cat > file`). Rounds
+// interleave the runs so that a slow spell of the machine hits all of them alike; medians are compared,
+// and min and max are shown for the spread. The scenarios:
+//   - mailcode, answers of 200,000 mails from a file into a new file, pinned to one processor and to two
+//     (the floor pinned the same way): the batch writes from a thread of its own where it has two;
+//   - the same with a warning for every mail, standard error into a file of its own;
+//   - mailcode into a pipe, read by `cat > file`, against `cat expected | cat > file`;
+//   - mailcode-decode on the 200,000 codes, as code page 932 lines and as UTF-8 lines;
+//   - mailcode-encode on the 200,000 lines of fields that the decoder prints;
+//   - the start: one mail, against /bin/true, over many runs.
+// Output files are new in every run: truncating last round's instead would make both sides pay for
+// handing back its blocks, a cost of the file system, not of moving bytes.
 //
-// Both the program and the copy write into a file that does not exist yet: each output file is removed
-// before its timed run. Truncating last round's file instead would make both runs pay for handing back
-// its blocks, a cost of the file system, not of moving bytes, which would add the same constant to both
-// sides and flatter the ratio. That overwrite figure is still measured and shown on its own line, as it
-// is what a user rerunning the program into the same file sees.
+// Speed must never buy a wrong byte, so every run's output (and standard error) is compared with a
+// reference made in this process: the dialogue with a three-byte input buffer and a one-byte output
+// buffer, which reads and writes almost byte by byte, and the decoder's and encoder's sessions over
+// memory. The encoder's reference must give back the codes the decoder was given.
 //
-// Speed must never buy a wrong byte, so every round's output is compared with a copy made in this
-// process by the slowest obvious path: the dialogue with a three-byte input buffer and a one-byte
-// output buffer, which reads and writes almost byte by byte.
+// With --baseline OLD_MAILCODE, an older build (its mailcode-decode and mailcode-encode beside it) runs
+// in the same rounds, and each line shows its ratio too.
 //
-// It also runs the program on one mail, ten thousand and a hundred thousand and prints the peak resident
+// It also runs mailcode on one mail, ten thousand and a hundred thousand and prints the peak resident
 // sizes, which must not grow with the input, since the program streams through fixed buffers.
 //
-// All runs are pinned to two processors, the one the benchmark starts on and the next: on a virtual
-// machine the processors can differ in speed from one moment to the next, and a run placed on a slow
-// one would count against whichever side it belonged to. Two, as a batch run writes from a thread of
-// its own.
+// All runs are pinned: on a virtual machine the processors can differ in speed from one moment to the
+// next, and a run placed on a slow one would count against whichever side it belonged to.
 //
-// The answers fit their fields, as real answers do. --misfits puts a rescue text its field cannot hold
-// into every mail, so that each mail gets a warning, to see what warnings cost.
-//
-// Usage: e2e_bench MAILCODE [--mails N] [--rounds R] [--each-round] [--misfits] [--write-answers FILE]
-// --write-answers only writes the generated answers to FILE (for profiling the program on them).
-// Exits 1 if an output differs from the reference, the program fails or its memory grows with the input;
-// 2 on bad usage. The ratio itself is reported, not enforced: it depends on the machine.
+// Usage: e2e_bench MAILCODE [--baseline OLD_MAILCODE] [--mails N] [--rounds R] [--write-answers FILE [--misfits]]
+// --write-answers only writes the generated answers to FILE (for profiling the program on them); --misfits
+// makes them the answers with a warning for every mail.
+// Exits 1 if an output differs from the reference, a program fails or its memory grows with the input;
+// 2 on bad usage. The ratios themselves are reported, not enforced: they depend on the machine.
 
 #include <fcntl.h>
 #include <sched.h>
@@ -48,14 +53,19 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
+#include <optional>
 #include <random>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "decode_session.h"
 #include "dialogue.h"
+#include "encode_session.h"
 #include "fd_streams.h"
 #include "memory_source.h"
+#include "questions.h"
 
 extern char** environ;
 
@@ -148,7 +158,7 @@ class AnswerWriter {
   bool misfits_;
 };
 
-// ---- the reference: the dialogue in this process, byte by byte ------------------------------------
+// ---- the references: the sessions in this process -------------------------------------------------
 
 class MemorySink final : public OutputSink {
  public:
@@ -165,6 +175,7 @@ struct Reference {
   std::string err;
 };
 
+// The dialogue byte by byte.
 Reference slowestPath(std::string_view input) {
   std::array<char, 3> in;  // the reader's minimum
   std::array<char, 1> out;
@@ -176,6 +187,34 @@ Reference slowestPath(std::string_view input) {
   MemorySink errors;
   const int status = runDialogue(source, output, errors, options);
   return {status, std::move(output.text), std::move(errors.text)};
+}
+
+Reference decodeInProcess(std::string_view input) {
+  MemorySource source(input);
+  MemorySink output, errors;
+  const int status = runDecode({}, source, output, errors);
+  return {status, std::move(output.text), std::move(errors.text)};
+}
+
+Reference encodeInProcess(std::string_view input, Encoding encoding) {
+  MemorySource source(input);
+  MemorySink output, errors;
+  EncodeOptions options;
+  options.outputEncoding = encoding;
+  const int status = runEncode({}, source, output, errors, options);
+  return {status, std::move(output.text), std::move(errors.text)};
+}
+
+// The code lines of the dialogue's output: each is the line before a question whether to go on.
+std::string codeLines(std::string_view dialogueOutput) {
+  const std::string_view goOn = GoOnQuestion.lines[0].in(Encoding::Cp932);
+  std::string codes;
+  for (std::size_t at = dialogueOutput.find(goOn); at != std::string_view::npos && at >= 2;
+       at = dialogueOutput.find(goOn, at + goOn.size())) {
+    const std::size_t start = dialogueOutput.rfind('\n', at - 2) + 1;
+    codes.append(dialogueOutput.substr(start, at - start));
+  }
+  return codes;
 }
 
 // ---- files and processes --------------------------------------------------------------------------
@@ -223,27 +262,30 @@ double nowMs() {
 
 struct Run {
   double ms;
-  int status;  // exit status, or -1 if the process did not exit normally
+  int status;  // exit status (of the first process of a pipe), or -1 if it did not exit normally
 };
 
-// Runs `argv` with standard input, output and error taken from the named files (error may be empty to
-// keep ours) and waits for it.
-Run spawn(const std::vector<const char*>& argv, const std::string& in, const std::string& out,
-          const std::string& err = {}) {
+// One process of a run: its arguments and where its standard streams come from; an empty name keeps
+// ours, and the pipe of a two-process run is set up by spawnRun.
+struct Command {
+  std::vector<const char*> argv;
+  std::string in, out, err;
+};
+
+pid_t start(const Command& c, int pipeIn, int pipeOut, int closeInChild) {
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 0, in.c_str(), O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  if (!err.empty()) posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  if (pipeIn >= 0) posix_spawn_file_actions_adddup2(&actions, pipeIn, 0);
+  else if (!c.in.empty()) posix_spawn_file_actions_addopen(&actions, 0, c.in.c_str(), O_RDONLY, 0);
+  if (pipeOut >= 0) posix_spawn_file_actions_adddup2(&actions, pipeOut, 1);
+  else if (!c.out.empty()) posix_spawn_file_actions_addopen(&actions, 1, c.out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  if (!c.err.empty()) posix_spawn_file_actions_addopen(&actions, 2, c.err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  if (closeInChild >= 0) posix_spawn_file_actions_addclose(&actions, closeInChild);
+  if (pipeIn >= 0) posix_spawn_file_actions_addclose(&actions, pipeIn);
+  if (pipeOut >= 0) posix_spawn_file_actions_addclose(&actions, pipeOut);
   std::vector<char*> args;
-  for (const char* a : argv) args.push_back(const_cast<char*>(a));
+  for (const char* a : c.argv) args.push_back(const_cast<char*>(a));
   args.push_back(nullptr);
-
-  // Every run starts on a quiet file system: dirty pages left by earlier runs (the close of a truncated
-  // file starts their write-back at once) would otherwise be written out on the other core during the
-  // timed run, charging one run for another's work.
-  ::sync();
-  const double start = nowMs();
   pid_t pid = 0;
   const int rc = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ);
   posix_spawn_file_actions_destroy(&actions);
@@ -251,11 +293,58 @@ Run spawn(const std::vector<const char*>& argv, const std::string& in, const std
     errno = rc;
     fail(args[0]);
   }
+  return pid;
+}
+
+int waitFor(pid_t pid) {
   int wstatus = 0;
   while (::waitpid(pid, &wstatus, 0) < 0)
     if (errno != EINTR) fail("waitpid");
-  const double ms = nowMs() - start;
-  return {ms, WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : -1};
+  return WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : -1;
+}
+
+// Runs `first`, or `first | second` when a second is given, and waits for all of it. The output files
+// are removed first, so that each run writes a new one.
+Run spawnRun(const Command& first, const Command* second = nullptr) {
+  for (const Command* c : {&first, second})
+    if (c != nullptr) {
+      if (!c->out.empty() && c->out != "/dev/null") ::unlink(c->out.c_str());
+      if (!c->err.empty() && c->err != "/dev/null") ::unlink(c->err.c_str());
+    }
+  // Every run starts on a quiet file system: dirty pages left by earlier runs would otherwise be
+  // written out on another processor during the timed run, charging one run for another's work.
+  ::sync();
+  const double t0 = nowMs();
+  int status = 0;
+  if (second == nullptr) {
+    status = waitFor(start(first, -1, -1, -1));
+  } else {
+    int fds[2];
+    if (::pipe(fds) != 0) fail("pipe");
+    const pid_t a = start(first, -1, fds[1], fds[0]);
+    const pid_t b = start(*second, fds[0], -1, fds[1]);
+    ::close(fds[0]);
+    ::close(fds[1]);
+    status = waitFor(a);
+    if (waitFor(b) != 0) status = -1;
+  }
+  return {nowMs() - t0, status};
+}
+
+// Pins this process, and so everything it starts from now on, to the first `count` processors of the
+// ones it was given at the start.
+cpu_set_t given;
+void pinTo(int count) {
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  int n = 0;
+  for (int cpu = 0; cpu < CPU_SETSIZE && n < count; ++cpu)
+    if (CPU_ISSET(cpu, &given)) {
+      CPU_SET(cpu, &set);
+      ++n;
+    }
+  if (n < count || sched_setaffinity(0, sizeof set, &set) != 0)
+    std::fprintf(stderr, "e2e: could not pin to %d processors\n", count);
 }
 
 // Peak resident memory of a child counts the memory of the process it was spawned from as well, since
@@ -290,7 +379,7 @@ struct Peak {
 Peak peakRss(const char* self, const char* program, const std::string& input, const std::string& report) {
   Peak least{-1, 0};
   for (int i = 0; i < 5; ++i) {
-    spawn({self, "--peak-rss-of", program, input.c_str()}, "/dev/null", report);
+    spawnRun({{self, "--peak-rss-of", program, input.c_str()}, "/dev/null", report, ""});
     Peak p{-1, -1};
     if (std::sscanf(readFile(report).c_str(), "%ld %d", &p.kb, &p.status) != 2 || p.kb < 0) return {-1, -1};
     if (p.status != 0) return p;
@@ -317,40 +406,54 @@ long parseCount(const char* s, const char* what) {
   return v;
 }
 
-}  // namespace
-
-// Pins the benchmark, and so every run it starts, to the processor it runs on and the next one it may
-// use: the same two for every run, as on a two-core machine, where the program can write in the
-// background while it computes.
-void pinToTwoProcessors() {
-  cpu_set_t allowed;
-  const int cpu = sched_getcpu();
-  if (cpu < 0 || sched_getaffinity(0, sizeof allowed, &allowed) != 0) return;
-  cpu_set_t two;
-  CPU_ZERO(&two);
-  CPU_SET(cpu, &two);
-  for (int i = 1; i < CPU_SETSIZE; ++i) {
-    const int other = (cpu + i) % CPU_SETSIZE;
-    if (CPU_ISSET(other, &allowed)) {
-      CPU_SET(other, &two);
-      break;
-    }
-  }
-  if (sched_setaffinity(0, sizeof two, &two) != 0) std::fprintf(stderr, "e2e: could not pin to two processors\n");
+// The programs of one build: mailcode, and the decoder and encoder beside it.
+struct Build {
+  std::string mailcode, decode, encode;
+};
+Build buildOf(const std::string& mailcode) {
+  const std::size_t slash = mailcode.rfind('/');
+  const std::string dir = slash == std::string::npos ? "." : mailcode.substr(0, slash);
+  return {mailcode, dir + "/mailcode-decode", dir + "/mailcode-encode"};
 }
+
+// Times of one side of a scenario over the rounds.
+struct Times {
+  std::vector<double> ms;
+  void add(double t) { ms.push_back(t); }
+  double med() const { return median(ms); }
+  double min() const { return *std::min_element(ms.begin(), ms.end()); }
+  double max() const { return *std::max_element(ms.begin(), ms.end()); }
+};
+
+// A scenario: how to run a build's program and the floor, and what the program must write.
+struct Scenario {
+  const char* name;
+  double goal;     // the ratio aimed at; 0 where none is set
+  int processors;  // what every run of it is pinned to
+  int repeats;     // runs of each side per round, for the short ones
+  std::function<Run(const Build&)> program;
+  std::function<double()> floor;
+  const Reference* expected;  // what the program writes into `out` and `err`; null: nothing to compare
+  std::string out, err;
+  Times programTimes, baselineTimes, floorTimes;
+};
+
+}  // namespace
 
 int main(int argc, char** argv) {
   if (argc == 4 && std::string_view(argv[1]) == "--peak-rss-of") return peakRssHelper(argv[2], argv[3]);
   if (argc < 2) {
-    std::fprintf(stderr, "usage: %s MAILCODE [--mails N] [--rounds R] [--each-round] [--misfits] [--write-answers FILE]\n",
+    std::fprintf(stderr,
+                 "usage: %s MAILCODE [--baseline OLD_MAILCODE] [--mails N] [--rounds R] "
+                 "[--write-answers FILE [--misfits]]\n",
                  argv[0]);
     return 2;
   }
-  const char* program = argv[1];
+  const Build build = buildOf(argv[1]);
+  std::optional<Build> baseline;
   long mails = 200000;
   long rounds = 11;  // more than the least of 5, for a steady median on a busy machine
   const char* answersFile = nullptr;
-  bool eachRound = false;
   bool misfits = false;
   for (int i = 2; i < argc; ++i) {
     const std::string_view a = argv[i];
@@ -358,8 +461,8 @@ int main(int argc, char** argv) {
       mails = parseCount(argv[++i], "mail count");
     else if (a == "--rounds" && i + 1 < argc)
       rounds = parseCount(argv[++i], "round count");
-    else if (a == "--each-round")
-      eachRound = true;
+    else if (a == "--baseline" && i + 1 < argc)
+      baseline = buildOf(argv[++i]);
     else if (a == "--misfits")
       misfits = true;
     else if (a == "--write-answers" && i + 1 < argc)
@@ -377,65 +480,118 @@ int main(int argc, char** argv) {
     return 0;
   }
 
-  pinToTwoProcessors();
+  if (sched_getaffinity(0, sizeof given, &given) != 0) fail("sched_getaffinity");
 
   const char* tmp = std::getenv("TMPDIR");
   std::string dirTemplate = std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/mailcode-e2e-XXXXXX";
   if (::mkdtemp(dirTemplate.data()) == nullptr) fail("mkdtemp");
   const std::string dir = dirTemplate;
-  const std::string inputPath = dir + "/answers";
-  const std::string outputPath = dir + "/codes";
-  const std::string errorPath = dir + "/errors";
-  const std::string copyPath = dir + "/copy";
-  const std::string overOutputPath = dir + "/codes-overwritten";
-  const std::string overCopyPath = dir + "/copy-overwritten";
-  const std::string smallPath = dir + "/one-mail";
-  const std::string mediumPath = dir + "/some-mails";
-  const std::string largePath = dir + "/many-mails";
-  const std::string reportPath = dir + "/peak";
-  const std::vector<std::string> files = {inputPath,  outputPath, errorPath,  copyPath,  overOutputPath,
-                                          overCopyPath, smallPath, mediumPath, largePath, reportPath};
+  std::vector<std::string> files;
+  const auto path = [&](const char* name) { return files.emplace_back(dir + "/" + name); };
+  const std::string answersPath = path("answers"), misfitsPath = path("misfits"), onePath = path("one-mail");
+  const std::string cp932Path = path("codes-cp932"), utf8Path = path("codes-utf8"), fieldsPath = path("fields");
+  const std::string outPath = path("out"), errPath = path("err"), copyPath = path("copy");
+  const std::string expectedPath = path("expected"), expectedErrPath = path("expected-err");
 
-  std::string input;
-  AnswerWriter(ANSWER_SEED, misfits).mails(input, mails);
-  writeFile(inputPath, input);
-  const Reference ref = slowestPath(input);
+  // The inputs and what each program must make of them.
+  std::string answers, misfitAnswers, oneMail;
+  AnswerWriter(ANSWER_SEED).mails(answers, mails);
+  AnswerWriter(ANSWER_SEED, true).mails(misfitAnswers, mails);
+  AnswerWriter(ANSWER_SEED).mails(oneMail, 1);
+  const Reference dialogueRef = slowestPath(answers);
+  const Reference misfitRef = slowestPath(misfitAnswers);
+  const std::string codesCp932 = codeLines(dialogueRef.out);
+  const Reference decodeRef = decodeInProcess(codesCp932);
+  const std::string& fields = decodeRef.out;
+  const Reference encodeRef = encodeInProcess(fields, Encoding::Cp932);
+  const std::string codesUtf8 = encodeInProcess(fields, Encoding::Utf8).out;
+  const Reference decodeUtf8Ref = decodeInProcess(codesUtf8);
+  bool identical = encodeRef.out == codesCp932 && decodeUtf8Ref.out == decodeRef.out;
+  if (!identical) std::fprintf(stderr, "e2e: the in-process encoder does not give back the decoded codes\n");
+  const Reference noReference{0, {}, {}};
+  writeFile(answersPath, answers);
+  writeFile(misfitsPath, misfitAnswers);
+  writeFile(onePath, oneMail);
+  writeFile(cp932Path, codesCp932);
+  writeFile(utf8Path, codesUtf8);
+  writeFile(fieldsPath, fields);
 
-  bool identical = true;
-  const auto check = [&](const Run& prog, const std::string& out, long round, const char* mode) {
-    if (prog.status != ref.status || readFile(out) != ref.out || readFile(errorPath) != ref.err) {
-      std::fprintf(stderr, "e2e: round %ld (%s): output differs from the reference (status %d, expected %d)\n",
-                   round + 1, mode, prog.status, ref.status);
+  // The floor of a batch: reading its input, and writing its expected output (and errors) anew.
+  const auto copyFloor = [&](const std::string& input, const Reference& ref, bool throughPipe) {
+    return [&, input, throughPipe] {
+      writeFile(expectedPath, ref.out);
+      if (!ref.err.empty()) writeFile(expectedErrPath, ref.err);
+      double ms = spawnRun({{"cat", input.c_str()}, "", "/dev/null", ""}).ms;
+      const Command out{{"cat", expectedPath.c_str()}, "", copyPath, ""};
+      const Command reader{{"cat"}, "", copyPath, ""};
+      ms += throughPipe ? spawnRun({{"cat", expectedPath.c_str()}, "", "", ""}, &reader).ms : spawnRun(out).ms;
+      if (!ref.err.empty()) ms += spawnRun({{"cat", expectedErrPath.c_str()}, "", errPath, ""}).ms;
+      return ms;
+    };
+  };
+  const auto batch = [&](const std::string& input, bool errorsApart, std::string Build::*program) {
+    return [&, input, errorsApart, program](const Build& b) {
+      return spawnRun({{(b.*program).c_str()}, input, outPath, errorsApart ? errPath : std::string()});
+    };
+  };
+  const auto piped = [&](const Build& b) {
+    const Command reader{{"cat"}, "", outPath, ""};
+    return spawnRun({{b.mailcode.c_str()}, answersPath, "", errPath}, &reader);
+  };
+  const auto oneMailRuns = [&](const Build& b) {
+    return spawnRun({{b.mailcode.c_str()}, onePath, "/dev/null", "/dev/null"});
+  };
+  const auto trueRuns = [&] { return spawnRun({{"/bin/true"}, onePath, "/dev/null", "/dev/null"}).ms; };
+
+  std::vector<Scenario> scenarios;
+  const auto add = [&](Scenario s) { scenarios.push_back(std::move(s)); };
+  add({"mailcode, file into a new file, 2 processors", 0.65, 2, 1, batch(answersPath, true, &Build::mailcode),
+       copyFloor(answersPath, dialogueRef, false), &dialogueRef, outPath, errPath, {}, {}, {}});
+  add({"mailcode, file into a new file, 1 processor", 0.9, 1, 1, batch(answersPath, true, &Build::mailcode),
+       copyFloor(answersPath, dialogueRef, false), &dialogueRef, outPath, errPath, {}, {}, {}});
+  add({"mailcode, a warning every mail, errors into a file of their own", 1.5, 2, 1,
+       batch(misfitsPath, true, &Build::mailcode), copyFloor(misfitsPath, misfitRef, false), &misfitRef, outPath,
+       errPath, {}, {}, {}});
+  add({"mailcode, into a pipe | cat > file", 1.2, 2, 1, piped, copyFloor(answersPath, dialogueRef, true),
+       &dialogueRef, outPath, errPath, {}, {}, {}});
+  add({"mailcode-decode, code page 932 lines", 0.0, 2, 1, batch(cp932Path, true, &Build::decode),
+       copyFloor(cp932Path, decodeRef, false), &decodeRef, outPath, errPath, {}, {}, {}});
+  add({"mailcode-decode, UTF-8 lines", 0.0, 2, 1, batch(utf8Path, true, &Build::decode),
+       copyFloor(utf8Path, decodeUtf8Ref, false), &decodeUtf8Ref, outPath, errPath, {}, {}, {}});
+  add({"mailcode-encode", 0.0, 2, 1, batch(fieldsPath, true, &Build::encode), copyFloor(fieldsPath, encodeRef, false),
+       &encodeRef, outPath, errPath, {}, {}, {}});
+  add({"mailcode, one mail, against /bin/true", 1.1, 2, 50, oneMailRuns, trueRuns, nullptr, {}, {}, {}, {}, {}});
+
+  const auto check = [&](const Scenario& s, const Run& run, const char* which, long round) {
+    const Reference& ref = s.expected != nullptr ? *s.expected : noReference;
+    const bool same = s.expected == nullptr
+                          ? run.status == 0
+                          : run.status == ref.status && readFile(s.out) == ref.out && readFile(s.err) == ref.err;
+    if (!same) {
+      std::fprintf(stderr, "e2e: %s, round %ld (%s): output differs from the reference (status %d, expected %d)\n",
+                   s.name, round + 1, which, run.status, ref.status);
       identical = false;
     }
   };
-  std::vector<double> programMs, floorMs, catInMs, catOutMs;  // into new files
-  std::vector<double> programOverMs, floorOverMs;               // over the previous run's files
   for (long r = 0; r < rounds; ++r) {
-    const Run catIn = spawn({"cat", inputPath.c_str()}, "/dev/null", "/dev/null");
-    ::unlink(outputPath.c_str());
-    ::unlink(errorPath.c_str());
-    const Run prog = spawn({program}, inputPath, outputPath, errorPath);
-    check(prog, outputPath, r, "new file");
-    ::unlink(copyPath.c_str());
-    const Run catOut = spawn({"cat", outputPath.c_str()}, "/dev/null", copyPath);
-    // The same two runs again, each truncating the file its own kind of run left in the round before.
-    const Run progOver = spawn({program}, inputPath, overOutputPath, errorPath);
-    check(progOver, overOutputPath, r, "overwritten file");
-    const Run catOutOver = spawn({"cat", overOutputPath.c_str()}, "/dev/null", overCopyPath);
-    if (catIn.status != 0 || catOut.status != 0 || catOutOver.status != 0) {
-      std::fprintf(stderr, "e2e: cat failed\n");
-      return 1;
+    for (Scenario& s : scenarios) {
+      pinTo(s.processors);
+      for (int k = 0; k < s.repeats; ++k) {
+        s.floorTimes.add(s.floor());
+        // The two builds take turns at coming first, so that neither always follows the floor's run.
+        const bool baselineFirst = baseline && (r + k) % 2 == 1;
+        const auto runBaseline = [&] {
+          const Run old = s.program(*baseline);
+          check(s, old, "baseline", r);
+          s.baselineTimes.add(old.ms);
+        };
+        if (baselineFirst) runBaseline();
+        const Run prog = s.program(build);
+        check(s, prog, "program", r);
+        s.programTimes.add(prog.ms);
+        if (baseline && !baselineFirst) runBaseline();
+      }
     }
-    programMs.push_back(prog.ms);
-    if (eachRound)
-      std::printf("e2e: round %ld: program=%.1fms cat(input)=%.1fms cat(output)=%.1fms\n", r + 1, prog.ms, catIn.ms,
-                  catOut.ms);
-    catInMs.push_back(catIn.ms);
-    catOutMs.push_back(catOut.ms);
-    floorMs.push_back(catIn.ms + catOut.ms);
-    programOverMs.push_back(progOver.ms);
-    floorOverMs.push_back(catIn.ms + catOutOver.ms);
   }
 
   // Peak memory for one mail, ten thousand and a hundred thousand. One mail touches only the first
@@ -446,37 +602,42 @@ int main(int argc, char** argv) {
   // a batch run's writer thread starts its stack at a moment of its own), so the least of several runs
   // is taken, and half a megabyte is allowed: a leak of six bytes a mail would still show over the
   // 90,000 mails between the two.
-  std::string one, some, many;
-  AnswerWriter(7).mails(one, 1);
+  pinTo(2);
+  const std::string mediumPath = path("some-mails"), largePath = path("many-mails"), reportPath = path("peak");
+  std::string some, many;
   AnswerWriter(7).mails(some, 10000);
   AnswerWriter(7).mails(many, 100000);
-  writeFile(smallPath, one);
   writeFile(mediumPath, some);
   writeFile(largePath, many);
-  const Peak small = peakRss(argv[0], program, smallPath, reportPath);
-  const Peak medium = peakRss(argv[0], program, mediumPath, reportPath);
-  const Peak large = peakRss(argv[0], program, largePath, reportPath);
+  const Peak small = peakRss(argv[0], build.mailcode.c_str(), onePath, reportPath);
+  const Peak medium = peakRss(argv[0], build.mailcode.c_str(), mediumPath, reportPath);
+  const Peak large = peakRss(argv[0], build.mailcode.c_str(), largePath, reportPath);
   // What the measurement itself leaves in the figure: a child that does nothing, started the same way.
-  const Peak idle = peakRss(argv[0], "/bin/true", smallPath, reportPath);
+  const Peak idle = peakRss(argv[0], "/bin/true", onePath, reportPath);
   constexpr long RSS_NOISE_KB = 512;
   const bool flat = small.kb > 0 && large.kb <= std::max(small.kb, medium.kb) + RSS_NOISE_KB;
 
   for (const std::string& f : files) ::unlink(f.c_str());
   ::rmdir(dir.c_str());
 
-  const double prog = median(programMs);
-  const double floor = median(floorMs);
-  const double ratio = prog / floor;
-  std::printf("e2e: cat(input)=%.1fms cat(output)=%.1fms (medians of %ld rounds)\n", median(catInMs),
-              median(catOutMs), rounds);
+  std::printf("e2e: %ld mails, %.1fMB of answers, %.1fMB of output; %ld rounds; ratio = median program / median "
+              "floor [min-max of the program's runs]\n",
+              mails, megabytes(answers.size()), megabytes(dialogueRef.out.size()), rounds);
+  for (const Scenario& s : scenarios) {
+    const double floor = s.floorTimes.med();
+    char goal[32] = "no goal set";
+    if (s.goal > 0) std::snprintf(goal, sizeof goal, "goal <= %.2f", s.goal);
+    std::printf("e2e: %-66s ratio=%.2f (%s) program=%.1fms [%.1f-%.1f] floor=%.1fms", s.name,
+                s.programTimes.med() / floor, goal, s.programTimes.med(), s.programTimes.min(), s.programTimes.max(),
+                floor);
+    if (baseline)
+      std::printf(" | baseline ratio=%.2f %.1fms [%.1f-%.1f]", s.baselineTimes.med() / floor,
+                  s.baselineTimes.med(), s.baselineTimes.min(), s.baselineTimes.max());
+    std::printf("\n");
+  }
   std::printf("e2e: peak RSS one mail=%ldKB 10000 mails=%ldKB 100000 mails=%ldKB (%s; /bin/true measures %ldKB)\n",
               small.kb, medium.kb, large.kb, flat ? "no growth" : "GROWS WITH THE INPUT", idle.kb);
-  std::printf("e2e: overwriting last run's files instead (not the target's measure): program=%.1fms floor=%.1fms "
-              "ratio=%.2f\n",
-              median(programOverMs), median(floorOverMs), median(programOverMs) / median(floorOverMs));
-  std::printf("e2e: mails=%ld in=%.1fMB out=%.1fMB program=%.1fms floor=%.1fms ratio=%.2f (target <= 1.5) %s\n",
-              mails, megabytes(input.size()), megabytes(ref.out.size()), prog, floor, ratio,
-              identical ? "output identical" : "OUTPUT DIFFERS");
+  std::printf("e2e: %s\n", identical ? "output identical" : "OUTPUT DIFFERS");
   const bool ran = small.status == 0 && medium.status == 0 && large.status == 0;
   if (!ran) std::fprintf(stderr, "e2e: the program failed in the memory runs\n");
   return identical && ran && flat ? 0 : 1;

@@ -35,7 +35,7 @@
 #include <string_view>
 #include <vector>
 
-#include "io/memory_streams.h"  // LaterSink
+#include "background_sink.h"
 #include "code_tables.h"
 #include "dialogue.h"
 #include "streams.h"
@@ -117,7 +117,7 @@ struct Setup {
   std::size_t outputBuffer = 0;  // 0: the default
   std::size_t failAfter = SIZE_MAX;
   bool inputMayWait = true;  // false: no flush before reads, as for a regular file
-  bool later = false;        // standard output through a sink that writes later
+  bool background = false;   // standard output through the writer thread
   bool codesOnly = false;    // only the codes on standard output
 };
 
@@ -133,8 +133,8 @@ void runOnce(std::string_view input, const Setup& s, Run& run) {
   options.outputBuffer = out;
   options.inputMayWait = s.inputMayWait;
   options.codesOnly = s.codesOnly;
-  LaterSink later(run.out);
-  run.status = runDialogue(source, s.later ? static_cast<OutputSink&>(later) : run.out, run.err, options);
+  BackgroundSink background(run.out, out.size());
+  run.status = runDialogue(source, s.background ? static_cast<OutputSink&>(background) : run.out, run.err, options);
 }
 
 bool validUtf8(std::string_view s) {
@@ -616,7 +616,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   s.outputBuffer = m == 15 ? 0 : std::size_t{1} << m;
   if (head[2] & 0x80) s.failAfter = (head[2] & 0x7F) * std::size_t{16};
   s.inputMayWait = (head[3] & 1) == 0;
-  s.later = (head[3] & 2) != 0;
+  s.background = (head[3] & 2) != 0;
 
   Run run;
   runOnce(input, s, run);

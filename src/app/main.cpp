@@ -1,10 +1,10 @@
 // mailcode: asks for the numbers of a mail and prints its code, until told to stop.
 #include <array>
 #include <optional>
-#include <system_error>
 
 #include "background_sink.h"
 #include "dialogue.h"
+#include "platform.h"  // widenPipe
 #include "program.h"
 
 namespace {
@@ -23,18 +23,12 @@ int dialogue(const ProgramRun& run) {
   options.inputBuffer = inputBuffer;
   options.outputBuffer = outputBuffer;
 
-  // When no read can wait, the program only computes and writes: the writes then go on in a thread of
-  // their own, beside the computing. Without a thread they are simply made in turn.
+  // When no read can wait, the program only computes and writes: full blocks are then written from a
+  // thread of their own, beside the computing, where there is a processor for it. A pipe as large as a
+  // block takes each one in a single write, without waiting for the reader midway.
+  if (!options.inputMayWait) widenPipe(1, outputBuffer.size());
   std::optional<BackgroundSink> background;
-  if (!options.inputMayWait) {
-    try {
-      // The buffer's halves are what the dialogue hands on in a batch run; anything less is output
-      // that a message or the end waits for.
-      background.emplace(run.output, outputBuffer.size() / 2);
-    } catch (const std::system_error&) {
-    }
-  }
-  OutputSink& out = background ? static_cast<OutputSink&>(*background) : run.output;
+  OutputSink& out = options.inputMayWait ? run.output : batchOutput(run.output, outputBuffer.size(), background);
   return runDialogue(run.input, out, run.errors, options);
 }
 

@@ -35,7 +35,8 @@ void Messages::write(std::initializer_list<std::string_view> parts) {
   line.add(program_);
   line.add(": ");
   for (std::string_view part : parts) line.add(part);
-  output_.sync();
+  // Where nobody sees the two streams' order, standard output is not held up for a message.
+  if (!errors_.holdsBack()) output_.sync();
   const std::string_view bytes = line.view();
   errors_.write(bytes.data(), bytes.size());
 }

@@ -1,5 +1,7 @@
 // Messages on standard error, each one only after everything that standard output was given before it,
-// so that a terminal, or a file that takes both streams, shows them in the order they happened.
+// so that a terminal, or a file that takes both streams, shows them in the order they happened. Where
+// the error stream holds its messages back (the two streams go to different files), they wait for
+// nothing.
 #pragma once
 
 #include <cstddef>
@@ -28,7 +30,8 @@ class Messages {
   // The encoding of the message stream.
   Encoding encoding() const { return encoding_; }
 
-  // Waits until standard output has written what it was given, then writes the program's name and
+  // Waits until standard output has written what it was given (unless the error stream holds back),
+  // then writes the program's name and
   // `parts`, joined, in one write. The parts end with a line feed.
   void write(std::initializer_list<std::string_view> parts);
 

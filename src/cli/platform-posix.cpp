@@ -1,5 +1,25 @@
 #include "platform.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 void prepareStandardStreams() {}
 
 std::vector<std::string> utf8Arguments(int argc, char** argv) { return {argv, argv + argc}; }
+
+bool outputAndErrorsApart() {
+  if (isatty(1) == 1 || isatty(2) == 1) return false;
+  struct stat out, err;
+  if (fstat(1, &out) != 0 || fstat(2, &err) != 0) return false;
+  return out.st_dev != err.st_dev || out.st_ino != err.st_ino;
+}
+
+void widenPipe([[maybe_unused]] int fd, [[maybe_unused]] std::size_t bytes) {
+#ifdef F_SETPIPE_SZ
+  struct stat s;
+  if (fstat(fd, &s) != 0 || !S_ISFIFO(s.st_mode)) return;
+  const int current = fcntl(fd, F_GETPIPE_SZ);
+  if (current >= 0 && static_cast<std::size_t>(current) < bytes) fcntl(fd, F_SETPIPE_SZ, static_cast<int>(bytes));
+#endif
+}

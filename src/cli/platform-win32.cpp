@@ -24,3 +24,18 @@ std::vector<std::string> utf8Arguments(int argc, char** argv) {
   LocalFree(wide);
   return arguments;
 }
+
+bool outputAndErrorsApart() {
+  // A console, a pipe or anything else without a file identity keeps the strict order.
+  BY_HANDLE_FILE_INFORMATION out, err;
+  const auto info = [](int fd, BY_HANDLE_FILE_INFORMATION& i) {
+    const HANDLE h = reinterpret_cast<HANDLE>(_get_osfhandle(fd));
+    return h != INVALID_HANDLE_VALUE && GetFileType(h) == FILE_TYPE_DISK && GetFileInformationByHandle(h, &i);
+  };
+  if (!info(1, out) || !info(2, err)) return false;
+  return out.dwVolumeSerialNumber != err.dwVolumeSerialNumber || out.nFileIndexHigh != err.nFileIndexHigh ||
+         out.nFileIndexLow != err.nFileIndexLow;
+}
+
+// A Windows pipe's buffer is set when it is made, by whoever made it.
+void widenPipe(int, std::size_t) {}

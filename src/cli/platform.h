@@ -1,6 +1,7 @@
 // What the programs' main functions need of the system beyond the streams.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -13,3 +14,13 @@ void prepareStandardStreams();
 // command line, since `argv` holds them in the ANSI code page, which has no room for most characters;
 // on POSIX they are `argv` as it is.
 std::vector<std::string> utf8Arguments(int argc, char** argv);
+
+// True when standard output and standard error are two different files, neither of them a terminal:
+// then nobody sees the order between their lines, and messages may wait to go out in blocks. False for
+// a terminal, for one file or pipe taking both (`2>&1`), and wherever that cannot be told.
+bool outputAndErrorsApart();
+
+// Asks for `fd`'s pipe buffer to hold `bytes`, where `fd` is a pipe and the system lets it be resized,
+// so that a writer handing on blocks that large need not wait for the reader in the middle of each.
+// A refusal changes nothing: the pipe just stays as it was.
+void widenPipe(int fd, std::size_t bytes);

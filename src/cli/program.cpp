@@ -1,9 +1,12 @@
 #include "program.h"
 
+#include <array>
+#include <optional>
 #include <string>
 
+#include "collecting_sink.h"
 #include "fd_streams.h"
-#include "platform.h"  // prepareStandardStreams
+#include "platform.h"  // prepareStandardStreams, outputAndErrorsApart
 #include "terminal.h"
 
 int runProgram(const ProgramSpec& program, int argc, char** argv, int (*work)(const ProgramRun&)) {
@@ -22,6 +25,15 @@ int runProgram(const ProgramSpec& program, int argc, char** argv, int (*work)(co
                              std::string(endOfTerminalInput.in(errorEncoding)) + "\n";
     errors.write(line.data(), line.size());
   }
-  return work({input, output, errors, options, encodingFor(1, options.encoding), errorEncoding,
-               readsMayWait(0)});
+  // In a batch, messages for a file of their own go out in blocks. For a terminal or a shared file they
+  // go out each at once, and so they do wherever someone may be waiting to answer after reading them.
+  const bool inputMayWait = readsMayWait(0);
+  static std::array<char, 16 * 1024> messageBuffer;
+  std::optional<CollectingSink> collected;
+  if (!inputMayWait && outputAndErrorsApart()) collected.emplace(errors, messageBuffer);
+  OutputSink& messages = collected ? static_cast<OutputSink&>(*collected) : errors;
+  const int result =
+      work({input, output, messages, options, encodingFor(1, options.encoding), errorEncoding, inputMayWait});
+  if (collected) collected->flush();
+  return result;
 }

@@ -1,9 +1,12 @@
 #include "background_sink.h"
 
-BackgroundSink::BackgroundSink(OutputSink& target, std::size_t handOff)
-    : target_(target), handOff_(handOff), thread_([this] { run(); }) {}
+#include <new>
+#include <system_error>
+
+#include "processors.h"
 
 BackgroundSink::~BackgroundSink() {
+  if (!thread_.joinable()) return;
   {
     std::unique_lock<std::mutex> lock(mutex_);
     waitIdle(lock);
@@ -16,19 +19,28 @@ BackgroundSink::~BackgroundSink() {
 bool BackgroundSink::write(const char* data, std::size_t size) {
   std::unique_lock<std::mutex> lock(mutex_);
   if (!waitIdle(lock)) return false;
-  if (size < handOff_) {
-    // Nothing else writes now: the thread is idle until the next block is handed over.
-    if (target_.write(data, size)) return true;
-    failed_ = true;
-    failure_ = target_.failure();
-    return false;
+  // Nothing else writes now: the thread, if any, is idle until the next block is handed over.
+  if (target_.write(data, size)) return true;
+  failed_ = true;
+  failure_ = target_.failure();
+  return false;
+}
+
+std::span<char> BackgroundSink::handOff(std::span<char> full) {
+  {
+    std::unique_lock<std::mutex> lock(mutex_);
+    if (!waitIdle(lock)) return {};
+    if (full.size() == blockSize_ && !direct_ && (thread_.joinable() || start())) {
+      block_ = full;
+      pending_ = true;
+      const std::span<char> next = spare_;
+      spare_ = full;
+      lock.unlock();
+      changed_.notify_one();
+      return next;
+    }
   }
-  data_ = data;
-  size_ = size;
-  pending_ = true;
-  lock.unlock();
-  changed_.notify_all();
-  return true;
+  return write(full.data(), full.size()) ? full : std::span<char>();
 }
 
 bool BackgroundSink::sync() {
@@ -41,9 +53,27 @@ std::string_view BackgroundSink::failure() const {
   return failure_;
 }
 
+std::size_t BackgroundSink::blocksWritten() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return blocksWritten_;
+}
+
 bool BackgroundSink::waitIdle(std::unique_lock<std::mutex>& lock) {
   changed_.wait(lock, [this] { return !pending_; });
   return !failed_;
+}
+
+bool BackgroundSink::start() {
+  try {
+    own_.reset(new char[blockSize_]);
+    spare_ = {own_.get(), blockSize_};
+    thread_ = std::thread([this] { run(); });
+    return true;
+  } catch (const std::bad_alloc&) {
+  } catch (const std::system_error&) {
+  }
+  direct_ = true;
+  return false;
 }
 
 void BackgroundSink::run() {
@@ -51,18 +81,21 @@ void BackgroundSink::run() {
   for (;;) {
     changed_.wait(lock, [this] { return pending_ || stopping_; });
     if (!pending_) return;
-    const char* const data = data_;
-    const std::size_t size = size_;
-    const bool skip = failed_;
+    // A block is handed over only while nothing has failed, so the output stops where it went wrong.
     lock.unlock();
-    // After a failure nothing more is written, so the output stops where it went wrong.
-    const bool written = skip || target_.write(data, size);
+    const bool written = target_.write(block_.data(), block_.size());
     lock.lock();
     if (!written) {
       failed_ = true;
       failure_ = target_.failure();
     }
+    ++blocksWritten_;
     pending_ = false;
-    changed_.notify_all();
+    changed_.notify_one();
   }
+}
+
+OutputSink& batchOutput(OutputSink& target, std::size_t blockSize, std::optional<BackgroundSink>& background) {
+  if (!moreThanOneProcessor()) return target;
+  return background.emplace(target, blockSize);
 }

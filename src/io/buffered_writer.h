@@ -1,7 +1,7 @@
 // BufferedWriter: collects output in a caller-provided buffer and hands it to a sink in large blocks.
 //
-// For a sink that writes later, the buffer is used as two halves in turn: one fills while the sink
-// writes the other.
+// A full buffer goes through the sink's handOff(), which says what to fill next: the same buffer, or
+// for a sink that writes in the background, one of its own while it writes the full one.
 #pragma once
 
 #include <cstddef>
@@ -13,8 +13,9 @@
 
 class BufferedWriter {
  public:
-  // `buffer` must hold at least one byte (two for a sink that writes later) and outlive the writer.
-  BufferedWriter(OutputSink& sink, std::span<char> buffer);
+  // `buffer` must hold at least one byte and outlive the writer.
+  BufferedWriter(OutputSink& sink, std::span<char> buffer)
+      : sink_(sink), buffer_(buffer), open_(buffer.size()) {}
 
   // Appends `bytes`, passing full buffers on to the sink. After a failed write everything is dropped.
   void write(std::string_view bytes) {
@@ -45,12 +46,10 @@ class BufferedWriter {
 
  private:
   void writeSlow(std::string_view bytes);
-  void drain();
+  void fail();
 
   OutputSink& sink_;
-  std::span<char> halves_[2];  // for a sink that writes later; else the whole buffer and nothing
-  int half_ = 0;
-  std::span<char> buffer_;  // where the output goes now
+  std::span<char> buffer_;
   std::size_t used_ = 0;
   std::size_t open_;  // the buffer's size, or 0 once a write has failed, so one compare covers both
   bool failed_ = false;

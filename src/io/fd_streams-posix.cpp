@@ -2,7 +2,9 @@
 
 #include <cerrno>
 #include <cstring>  // strerror
+#include <fcntl.h>
 #include <poll.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -19,6 +21,29 @@ bool waitUntilReady(int fd, short events) {
 
 bool wouldBlock(int error) { return error == EAGAIN || error == EWOULDBLOCK; }
 
+// A write this large is a batch's block: worth a system call of its own to reserve its space. The
+// small writes of a dialogue and of messages go as they are.
+constexpr std::size_t RESERVE_BYTES = 256 * 1024;
+
+// Reserves the blocks that `size` bytes written at the sink's offset will take, where that works:
+// only into a regular file written at its offset (an appending one lands elsewhere), and only while
+// the file system takes the request.
+void reserve([[maybe_unused]] int fd, [[maybe_unused]] FdSinkState& state, [[maybe_unused]] std::size_t size) {
+#if defined(__linux__) && defined(FALLOC_FL_KEEP_SIZE)
+  using Reserve = FdSinkState::Reserve;
+  if (state.reserve == Reserve::Unknown) {
+    struct stat s;
+    const int flags = fcntl(fd, F_GETFL);
+    state.offset = lseek(fd, 0, SEEK_CUR);
+    const bool regular = fstat(fd, &s) == 0 && S_ISREG(s.st_mode);
+    state.reserve = regular && flags >= 0 && (flags & O_APPEND) == 0 && state.offset >= 0 ? Reserve::Yes : Reserve::No;
+  }
+  if (state.reserve == Reserve::Yes &&
+      fallocate(fd, FALLOC_FL_KEEP_SIZE, state.offset, static_cast<off_t>(size)) != 0 && errno != EINTR)
+    state.reserve = Reserve::No;
+#endif
+}
+
 }  // namespace
 
 std::ptrdiff_t FdSource::read(char* buffer, std::size_t size) {
@@ -33,6 +58,8 @@ std::ptrdiff_t FdSource::read(char* buffer, std::size_t size) {
 }
 
 bool FdSink::write(const char* data, std::size_t size) {
+  if (size >= RESERVE_BYTES) reserve(fd_, state_, size);
+  if (state_.reserve == FdSinkState::Reserve::Yes) state_.offset += static_cast<off_t>(size);
   while (size > 0) {
     const ssize_t n = ::write(fd_, data, size);
     if (n < 0) {

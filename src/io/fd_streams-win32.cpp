@@ -35,7 +35,7 @@ std::ptrdiff_t FdSource::read(char* buffer, std::size_t size) {
     return -1;
   }
   if (isConsole(h)) {
-    return console_.read(buffer, size, [&](char16_t* units, std::size_t most) -> std::ptrdiff_t {
+    return state_.console.read(buffer, size, [&](char16_t* units, std::size_t most) -> std::ptrdiff_t {
       for (;;) {
         DWORD got = 0;
         SetLastError(ERROR_SUCCESS);
@@ -67,7 +67,7 @@ bool FdSink::write(const char* data, std::size_t size) {
     return false;
   }
   if (isConsole(h)) {
-    return console_.write({data, size}, [&](const char16_t* units, std::size_t count) {
+    return state_.console.write({data, size}, [&](const char16_t* units, std::size_t count) {
       while (count > 0) {
         DWORD written = 0;
         if (!WriteConsoleW(h, units, static_cast<DWORD>(count), &written, nullptr)) {

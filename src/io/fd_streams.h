@@ -3,8 +3,25 @@
 
 #include <cstddef>
 
-#include "console_text.h"
 #include "streams.h"
+
+// What a stream keeps beyond its descriptor: on Windows the state of a console's UTF-16 conversion; on
+// POSIX nothing for input, and for output whether and where a large write reserves its blocks first.
+#ifdef _WIN32
+#include "console_text.h"
+struct FdSourceState {
+  ConsoleInput console;  // used only where the console speaks UTF-16
+};
+struct FdSinkState {
+  ConsoleOutput console;  // used only where the console speaks UTF-16
+};
+#else
+#include <sys/types.h>  // off_t
+struct FdSinkState {
+  enum class Reserve { Unknown, Yes, No } reserve = Reserve::Unknown;
+  off_t offset = 0;  // where the next write lands, while reserve is Yes
+};
+#endif
 
 // An InputSource over a file descriptor; interrupted reads are retried. On Windows a console is read in
 // UTF-16 and handed on in UTF-8.
@@ -17,11 +34,15 @@ class FdSource final : public InputSource {
  private:
   int fd_;
   const char* failure_ = "";
-  ConsoleInput console_;  // used only where the console speaks UTF-16
+#ifdef _WIN32
+  FdSourceState state_;
+#endif
 };
 
 // An OutputSink over a file descriptor; short writes are continued and interrupted ones retried. On
-// Windows a console is written UTF-8 converted to UTF-16, whatever its code page.
+// Windows a console is written UTF-8 converted to UTF-16, whatever its code page. On Linux a large
+// write into a regular file first reserves the file's blocks for it (the file's size unchanged), so
+// that the file system allocates them in one go instead of page by page.
 class FdSink final : public OutputSink {
  public:
   explicit FdSink(int fd) : fd_(fd) {}
@@ -31,5 +52,5 @@ class FdSink final : public OutputSink {
  private:
   int fd_;
   const char* failure_ = "";
-  ConsoleOutput console_;  // used only where the console speaks UTF-16
+  FdSinkState state_;
 };

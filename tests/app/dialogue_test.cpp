@@ -3,10 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "background_sink.h"
 #include "cli/help_check.h"
 #include "io/memory_streams.h"
 #include "iconv_helper.h"
@@ -61,7 +64,7 @@ struct Outcome {
 struct Shape {
   std::size_t inputBuffer = 0, outputBuffer = 0, chunk = 1 << 20;
   Encoding encoding = Encoding::Cp932;
-  bool later = false;  // through a sink that writes later
+  bool background = false;  // through the writer thread, in blocks of the output buffer's size
   bool codesOnly = false;
   bool batch = false;  // as from a regular file: no read waits, so whole mails may go at once
   std::size_t* wholeMails = nullptr;  // counts the mails taken whole
@@ -71,8 +74,8 @@ Outcome run(const std::string& input, Shape shape = {}) {
   StringSource source(input, shape.chunk);
   StringSink out;
   StringSink err;
-  LaterSink later(out);
   std::vector<char> in(shape.inputBuffer), ob(shape.outputBuffer);
+  BackgroundSink background(out, ob.size());
   DialogueOptions options;
   options.outputEncoding = options.errorEncoding = shape.encoding;
   options.inputBuffer = in;
@@ -80,7 +83,7 @@ Outcome run(const std::string& input, Shape shape = {}) {
   options.codesOnly = shape.codesOnly;
   options.inputMayWait = !shape.batch;
   options.wholeMailCount = shape.wholeMails;
-  const int status = runDialogue(source, shape.later ? static_cast<OutputSink&>(later) : out, err, options);
+  const int status = runDialogue(source, shape.background ? static_cast<OutputSink&>(background) : out, err, options);
   if (shape.encoding == Encoding::Utf8) return {status, out.text, err.text, out.text};
   return {status, fromCp932(out.text), fromCp932(err.text), out.text};
 }
@@ -218,6 +221,19 @@ TEST(Dialogue, BadAnswersAreReportedAndAskedAgainKeepingTheMail) {
   }
 }
 
+// Passes each write on after a pause, as a slow disk does.
+class DelayedSink final : public OutputSink {
+ public:
+  explicit DelayedSink(OutputSink& target) : target_(target) {}
+  bool write(const char* data, std::size_t size) override {
+    std::this_thread::sleep_for(std::chrono::microseconds(200));
+    return target_.write(data, size);
+  }
+
+ private:
+  OutputSink& target_;
+};
+
 // Every message lands after the output that came before it, whether or not the dialogue hands its
 // output on before reading: with a file's answers all read at once, a message must still wait for the
 // questions already buffered.
@@ -227,15 +243,25 @@ TEST(Dialogue, MessagesFollowTheOutputBeforeThem) {
                                kNoTargetMail + kFirstCode + kGoOn + kPurpose + kDungeon + kFloor + "[" +
                                outOfRange(3, "階層", "99999999999") + "]" + kFloor + "[" + kEndedEarly + "]";
   for (bool mayWait : {true, false})
-    for (bool later : {false, true}) {
+    for (bool background : {false, true}) {
+      // A buffer of a few bytes, so that most of the output goes to the writer thread in full blocks,
+      // and a thread that takes its time over each, so that a message not waiting for it shows.
       SharedLog log;
-      LaterSink laterOut(log.out);
+      std::vector<char> in(64), ob(8);
+      DelayedSink delayed(log.out);
+      BackgroundSink backgroundOut(delayed, ob.size());
       StringSource source(input);
       DialogueOptions options;
       options.outputEncoding = options.errorEncoding = Encoding::Utf8;
       options.inputMayWait = mayWait;
-      EXPECT_EQ(runDialogue(source, later ? static_cast<OutputSink&>(laterOut) : log.out, log.err, options), 1);
-      EXPECT_EQ(log.text, expected) << "input may wait: " << mayWait << ", writing later: " << later;
+      options.inputBuffer = in;
+      options.outputBuffer = ob;
+      EXPECT_EQ(runDialogue(source, background ? static_cast<OutputSink&>(backgroundOut) : log.out, log.err, options),
+                1);
+      EXPECT_EQ(log.text, expected) << "input may wait: " << mayWait << ", writer thread: " << background;
+      if (background) {
+        EXPECT_GT(backgroundOut.blocksWritten(), 0u);
+      }
     }
 }
 
@@ -470,14 +496,14 @@ TEST(Dialogue, RandomSessionsMatchAModelInEveryBufferShape) {
                                     {3, 1, 1},
                                     {3, 7, 5},
                                     {16, 1, 1000},
-                                    {.later = true},
+                                    {16, 4096, 1000, Encoding::Cp932, true},
                                     {3, 2, 1, Encoding::Cp932, true},
                                     {16, 15, 1000, Encoding::Cp932, true}};
     for (const Shape& s : kShapes) {
       const Outcome r = run(m.input, s);
       ASSERT_EQ(r.status, 0) << "session " << session;
       ASSERT_EQ(r.out, m.out) << "session " << session << ", buffers " << s.inputBuffer << "/" << s.outputBuffer
-                              << (s.later ? ", writing later" : "");
+                              << (s.background ? ", writer thread" : "");
       ASSERT_EQ(r.err, m.err) << "session " << session;
     }
   }

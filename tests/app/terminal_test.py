@@ -594,6 +594,51 @@ class ReadmeExampleTest(unittest.TestCase):
             self.check(subprocess.run(RUN_WITH + [PROGRAM], stdin=answers, capture_output=True, timeout=60))
 
 
+class BatchMessagesTest(unittest.TestCase):
+    """A batch's messages: right after their output where one file takes both streams, all there (written
+    in blocks, at the latest at the end) where each stream has a file or pipe of its own."""
+
+    ANSWERS = b"x\n" + README_ANSWERS
+    MESSAGE = not_a_number(1, "目的", "x").encode("cp932")
+    OUTPUT = (BANNER + PURPOSE).encode("cp932")
+    REST = README_OUTPUT[len(OUTPUT):]
+
+    def run_batch(self, stdout, stderr):
+        import tempfile
+
+        with tempfile.TemporaryFile() as answers:
+            answers.write(self.ANSWERS)
+            answers.seek(0)
+            return subprocess.run(RUN_WITH + [PROGRAM], stdin=answers, stdout=stdout, stderr=stderr, timeout=60)
+
+    def test_one_file_for_both_keeps_each_message_after_its_output(self):
+        import tempfile
+
+        with tempfile.TemporaryFile() as both:
+            done = self.run_batch(both, subprocess.STDOUT)
+            both.seek(0)
+            self.assertEqual(done.returncode, 1)
+            self.assertEqual(both.read(), self.OUTPUT + self.MESSAGE + self.OUTPUT[-len(PURPOSE.encode("cp932")):]
+                             + self.REST)
+
+    def test_a_stream_each(self):
+        import tempfile
+
+        for kind in ("files", "pipes"):
+            with self.subTest(kind=kind), tempfile.TemporaryFile() as out, tempfile.TemporaryFile() as err:
+                if kind == "files":
+                    done = self.run_batch(out, err)
+                    out.seek(0)
+                    err.seek(0)
+                    stdout, stderr = out.read(), err.read()
+                else:
+                    done = self.run_batch(subprocess.PIPE, subprocess.PIPE)
+                    stdout, stderr = done.stdout, done.stderr
+                self.assertEqual(done.returncode, 1)
+                self.assertEqual(stdout, self.OUTPUT + PURPOSE.encode("cp932") + self.REST)
+                self.assertEqual(stderr, self.MESSAGE)
+
+
 class SmallStackTest(unittest.TestCase):
     def test_batch_from_a_file_on_a_64_KiB_stack(self):
         import resource

@@ -108,3 +108,53 @@ TEST(FdSource, ReportsAReadThatFails) {
 }
 
 }  // namespace
+
+namespace {
+
+// Blocks large enough to be reserved first, written into a new file, over the start of an older one,
+// and after what an appending descriptor already holds: each file holds exactly what was written, at
+// its size, and (Linux, a file system that reserves) nothing more is allocated than the bytes take.
+TEST(FdSink, ReservedBlocksLeaveTheFileAsWritten) {
+  struct Case {
+    const char* name;
+    int flags;
+    std::string before;
+  };
+  const std::string older = pattern(3 * 1024 * 1024, 'o');
+  const Case kCases[] = {
+      {"a new file", O_WRONLY | O_TRUNC, ""},
+      {"over an older file", O_WRONLY, older},
+      {"appending", O_WRONLY | O_APPEND, "already here\n"},
+  };
+  const std::string block = pattern(512 * 1024, 'b');
+  for (const Case& c : kCases) {
+    TempFile file;
+    {
+      const int fd = open(file.path(), O_WRONLY | O_TRUNC);
+      ASSERT_EQ(write(fd, c.before.data(), c.before.size()), static_cast<ssize_t>(c.before.size())) << c.name;
+      close(fd);
+    }
+    const int fd = open(file.path(), c.flags);
+    ASSERT_GE(fd, 0) << c.name;
+    FdSink sink(fd);
+    std::string expected;
+    for (int i = 0; i < 3; ++i) {
+      ASSERT_TRUE(sink.write(block.data(), block.size())) << c.name;
+      ASSERT_TRUE(sink.write("tail", 4)) << c.name;
+      expected += block + "tail";
+    }
+    close(fd);
+    if (c.flags & O_APPEND)
+      expected = c.before + expected;
+    else if (expected.size() < c.before.size())
+      expected += c.before.substr(expected.size());
+    struct stat s;
+    ASSERT_EQ(stat(file.path(), &s), 0) << c.name;
+    EXPECT_EQ(static_cast<std::size_t>(s.st_size), expected.size()) << c.name;
+    EXPECT_TRUE(file.contents() == expected) << c.name;
+    // Blocks reserved past the end would stay allocated: at most one file system block over.
+    EXPECT_LE(static_cast<std::size_t>(s.st_blocks) * 512, expected.size() + 64 * 1024) << c.name;
+  }
+}
+
+}  // namespace

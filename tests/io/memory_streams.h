@@ -49,31 +49,6 @@ class StringSink final : public OutputSink {
   std::size_t writes_ = 0;
 };
 
-// A sink that writes later, as a background writer does, and as late as it may: each block is only read
-// at the next write() or sync(), so a writer that touches a block before then shows in the output.
-class LaterSink final : public OutputSink {
- public:
-  explicit LaterSink(OutputSink& target) : target_(target) {}
-  bool write(const char* data, std::size_t size) override {
-    const bool ok = sync();
-    held_ = data;
-    heldSize_ = size;
-    return ok;
-  }
-  bool writesLater() const override { return true; }
-  bool sync() override {
-    if (held_ != nullptr && !target_.write(held_, heldSize_)) failed_ = true;
-    held_ = nullptr;
-    return !failed_;
-  }
-
- private:
-  OutputSink& target_;
-  const char* held_ = nullptr;
-  std::size_t heldSize_ = 0;
-  bool failed_ = false;
-};
-
 // Standard output and standard error writing into one log, in the order of their writes, as a terminal
 // or `2>&1` into a file shows them. Each error write is shown between [ and ].
 class SharedLog {
