@@ -6,8 +6,11 @@
 #include <cstdlib>  // posix_openpt, setenv
 #include <fcntl.h>
 #include <optional>
+#include <sys/wait.h>  // waitpid
 #include <string>
 #include <unistd.h>
+
+#include "platform.h"  // outputAndErrorsApart
 
 namespace {
 
@@ -146,6 +149,47 @@ TEST(Terminal, OnlyARegularFileNeverKeepsAReadWaiting) {
   close(device);
 
   EXPECT_TRUE(readsMayWait(device)) << "a closed descriptor: nothing is known, so the safe answer";
+}
+
+// Messages may be held back only where nobody sees their order against standard output and no reader of
+// standard output can end the program by SIGPIPE before they are out. Each row runs in a child with its
+// standard output and error set up as the row says.
+TEST(Terminal, MessagesAreHeldBackOnlyForTwoFilesApart) {
+  struct Case {
+    const char* name;
+    bool outputIsPipe;
+    bool sameFile;  // standard error on the same file as standard output
+    bool apart;
+  };
+  const Case kCases[] = {
+      {"two files", false, false, true},
+      {"one file for both", false, true, false},
+      {"output into a pipe, errors into a file", true, false, false},
+  };
+  for (const Case& c : kCases) {
+    char outName[] = "/tmp/mailcode-out-XXXXXX";
+    char errName[] = "/tmp/mailcode-err-XXXXXX";
+    const int outFile = mkstemp(outName);
+    const int errFile = mkstemp(errName);
+    ASSERT_GE(outFile, 0);
+    ASSERT_GE(errFile, 0);
+    int pipeEnds[2];
+    ASSERT_EQ(pipe(pipeEnds), 0);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      dup2(c.outputIsPipe ? pipeEnds[1] : outFile, 1);
+      dup2(c.sameFile ? 1 : errFile, 2);
+      _exit(outputAndErrorsApart() ? 1 : 0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status)) << c.name;
+    EXPECT_EQ(WEXITSTATUS(status) == 1, c.apart) << c.name;
+    for (int fd : {outFile, errFile, pipeEnds[0], pipeEnds[1]}) close(fd);
+    unlink(outName);
+    unlink(errName);
+  }
 }
 
 }  // namespace
