@@ -312,7 +312,7 @@
           groups.push(g);
         }
         if (s.cut === n) groups[groups.length - 1].append(el('span', {class: 'cut'}));
-        const code = el('span', {class: 'code'}, ...groups.flatMap((g, i) => [...(i ? [SEP] : []), g]));
+        const code = el('span', {class: 'suggested-code'}, ...groups.flatMap((g, i) => [...(i ? [SEP] : []), g]));
         const button = el('button', {type: 'button', class: 'suggestion', 'data-suggestion': String(k)},
           code, ' ', el('span', {class: 'change', text: s.change}));
         button.addEventListener('click', () => readSuggestion(s.code));

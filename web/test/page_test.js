@@ -210,7 +210,7 @@ function pageHelpers() {
           }
         }
       };
-      const code = b.querySelector('.code');
+      const code = b.querySelector('.suggested-code');
       walk(code);
       return {code: code.textContent, change: b.querySelector('.change').textContent, marks, cut};
     });
@@ -913,7 +913,8 @@ async function checkPhones(page, url, mails, where) {
       }));
       if (lines.join() !== '1,1,1') throw new Error(where(`${width}×${height}: the groups of ${m.code} take ${lines} lines`));
     }
-    for (const hash of [fragmentOf(README_MAIL) + '&code=' + encodeURIComponent(code), '#purpose=3&dungeon=128']) {
+    for (const hash of [fragmentOf(README_MAIL) + '&code=' + encodeURIComponent(code), '#purpose=3&dungeon=128',
+      fragmentOf(README_MAIL) + '&code=' + encodeURIComponent(README_SLIP)]) {
       await open(page, url + hash);
       for (const end of [false, true]) {
         const problems = await page.evaluate((toEnd) => {
@@ -930,6 +931,20 @@ async function checkPhones(page, url, mails, where) {
         if (problems.length) throw new Error(where(`${width}×${height}, ${hash.slice(0, 30)}…, scrolled to the ${end ? 'end' : 'top'}: ${problems.join('; ')}`));
       }
     }
+  }
+  // The suggestions too, down to the narrowest phones, where a button holds less than a whole code:
+  // each one's groups on one line, and every button inside the screen.
+  for (const [width, height] of [[320, 640], [360, 740], [390, 844], [1000, 900]]) {
+    await page.setViewportSize({width, height});
+    await open(page, url + fragmentOf(README_MAIL) + '&code=' + encodeURIComponent(README_SLIP));
+    const suggestions = await page.evaluate(() => [...document.querySelectorAll('#suggestion-list button')].map((b) => {
+      const r = b.getBoundingClientRect();
+      const lines = [...b.querySelectorAll('.group')].map((g) => new Set([...g.getClientRects()].map((x) => Math.round(x.top))).size);
+      return {left: r.left, right: r.right, lines: lines.join(), width: document.documentElement.scrollWidth};
+    }));
+    const misfit = suggestions.filter((b) => b.left < 0 || b.right > width || b.lines !== '1,1,1' || b.width > width);
+    if (suggestions.length !== 5 || misfit.length)
+      throw new Error(where(`${width}×${height}: of ${suggestions.length} suggestions these do not fit: ${JSON.stringify(misfit)}`));
   }
   await page.setViewportSize({width: 1000, height: 900});
 }
