@@ -284,4 +284,44 @@ EMSCRIPTEN_KEEPALIVE const char* mailcode_read_suggestions() {
   return give({lines.data(), n});
 }
 
+// The word that the decoder puts before each suggestion, "もしかして", without its space.
+EMSCRIPTEN_KEEPALIVE const char* mailcode_suggestions_head() {
+  std::string_view s = suggestion_texts::maybe.utf8;
+  while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
+  return give(s);
+}
+
+// Where suggestion i of mailcode_read_suggestions differs from the text, counted among the code's 17
+// characters from 0: bit n set when character n was put in or changed (both of a swap). A character
+// that was one too many leaves no character changed; the place it was cut from is
+// mailcode_read_suggestion_cut. 0 when there is no suggestion i.
+EMSCRIPTEN_KEEPALIVE int mailcode_read_suggestion_marks(int i) {
+  if (i < 0 || i >= readSuggestions.count) return 0;
+  const Suggestion& s = readSuggestions.shown[static_cast<std::size_t>(i)];
+  int marks = 0;
+  for (int k = 0; k < s.changeCount; ++k) {
+    const Change& c = s.changes[static_cast<std::size_t>(k)];
+    switch (c.type) {
+      case ChangeType::Replace:
+      case ChangeType::Insert: marks |= 1 << c.position; break;
+      case ChangeType::Swap: marks |= 3 << c.position; break;
+      case ChangeType::Delete: break;
+    }
+  }
+  return marks & ((1 << CODE_GROUPS) - 1);
+}
+
+// For a suggestion i that drops a character, the place in the code where it stood: before character n
+// (17: after the last one). -1 for any other suggestion, or none.
+EMSCRIPTEN_KEEPALIVE int mailcode_read_suggestion_cut(int i) {
+  if (i < 0 || i >= readSuggestions.count) return -1;
+  const Suggestion& s = readSuggestions.shown[static_cast<std::size_t>(i)];
+  for (int k = 0; k < s.changeCount; ++k) {
+    const Change& c = s.changes[static_cast<std::size_t>(k)];
+    // The text's characters before it are the code's.
+    if (c.type == ChangeType::Delete) return std::min<int>(c.position, CODE_GROUPS);
+  }
+  return -1;
+}
+
 }  // extern "C"

@@ -61,6 +61,10 @@
     const reasonName = fn('mailcode_read_reason_name', 'string', []);
     const reasonNumber = fn('mailcode_read_reason_number', 'number', []);
     const reasonField = fn('mailcode_read_reason_field', 'string', []);
+    const readSuggestions = fn('mailcode_read_suggestions', 'string', []);
+    const suggestionMarks = fn('mailcode_read_suggestion_marks', 'number', ['number']);
+    const suggestionCut = fn('mailcode_read_suggestion_cut', 'number', ['number']);
+    const suggestionsHead = fn('mailcode_suggestions_head', 'string', [])();
     // Texts reach the core only through its input buffer, and no further than it reaches: the size handed
     // over is the bytes written, or one more than fit when the text did not fit.
     const inputAt = fn('mailcode_input', 'number', [])();
@@ -79,9 +83,32 @@
     const reasons = fn('mailcode_reason_names', 'string', [])().split(' ');
     const unhinted = reasons.filter((name) => !REASON_HINTS[name]);
     if (unhinted.length) throw new Error(`no English for the reasons ${unhinted}`);
+    // The codes near the text last read, each with its change in words and the places of the change
+    // among the code's characters; and the words for how many more were found, or ''.
+    const suggestions = () => {
+      const list = [];
+      let more = '';
+      for (const line of readSuggestions().split('\n')) {
+        const tab = line.indexOf('\t');
+        if (tab < 0) continue;
+        if (tab === 0) {
+          more = line.slice(1);
+          continue;
+        }
+        const bits = suggestionMarks(list.length);
+        list.push({
+          code: line.slice(0, tab),
+          change: line.slice(tab + 1),
+          marks: Array.from({length: 17}, (_, n) => n).filter((n) => bits & (1 << n)),
+          cut: suggestionCut(list.length),
+        });
+      }
+      return {list, more};
+    };
     return {
       fields,
       reasons,
+      suggestionsHead,
       asks: (i, purpose) => asks(i, purpose) === 1,
       encode: (values) => encode(...values),
       // The value that `mailcode` reads from this answer to field i, when it is one the field holds; or null.
@@ -100,6 +127,7 @@
           reason: readReason(),
           reasonName: name,
           hint: name ? REASON_HINTS[name](reasonNumber(), reasonField(), capacity) : '',
+          suggestions: ok ? {list: [], more: ''} : suggestions(),
         };
       },
     };
@@ -256,6 +284,7 @@
       else $('reader').removeAttribute('aria-invalid');
       $('to-form').disabled = !r.ok;
       $('to-form-status').textContent = '';
+      showSuggestions(r.suggestions);
       for (const f of core.fields) {
         const v = r.ok ? r.values[f.index] : null;
         cells[f.name].value.textContent = v === null ? '' : String(v);
@@ -264,6 +293,42 @@
           : f === rewardField ? rewardChoices : [];
         cells[f.name].meaning.textContent = choices.find((ch) => v !== null && ch.value === String(v))?.text ?? '';
       }
+    }
+
+    // The codes near a rejected text, each a button that reads it, with the characters changed marked.
+    $('suggest-word').textContent = core.suggestionsHead;
+    function showSuggestions({list, more}) {
+      $('suggestions').hidden = list.length === 0;
+      $('suggestion-list').replaceChildren(...list.map((s, k) => {
+        const groups = [];
+        let n = 0;
+        for (const group of s.code.split(SEP)) {
+          const g = el('span', {class: 'group'});
+          for (const c of group) {
+            if (n === s.cut) g.append(el('span', {class: 'cut'}));
+            g.append(s.marks.includes(n) ? el('mark', {text: c}) : c);
+            ++n;
+          }
+          groups.push(g);
+        }
+        if (s.cut === n) groups[groups.length - 1].append(el('span', {class: 'cut'}));
+        const code = el('span', {class: 'suggested-code'}, ...groups.flatMap((g, i) => [...(i ? [SEP] : []), g]));
+        const button = el('button', {type: 'button', class: 'suggestion', 'data-suggestion': String(k)},
+          code, ' ', el('span', {class: 'change', text: s.change}));
+        button.addEventListener('click', () => readSuggestion(s.code));
+        return el('li', {}, button);
+      }));
+      const count = /[0-9]+/.exec(more)?.[0];
+      $('suggest-more').replaceChildren(...(more ? [more, ' ', hint(`${count} more`)] : []));
+      $('suggest-more').hidden = more === '';
+    }
+    // A suggestion taken is a step of its own; the focus goes on to the button that opens it in the form.
+    function readSuggestion(code) {
+      endStep();
+      $('reader').value = code;
+      updateReader();
+      write(true);
+      $('to-form').focus();
     }
 
     // The fragment of the page as it stands: the answers asked (0s left out but for the purpose) and the

@@ -63,7 +63,7 @@ async function main() {
       '--no-first-run'],
   });
   const server = await serve(path.dirname(pageFile));
-  const counts = {mails: 0, invalid: 0, keyboard: 0, read: 0, rejected: 0};
+  const counts = {mails: 0, invalid: 0, keyboard: 0, read: 0, rejected: 0, slipped: 0, suggested: 0};
   try {
     const origins = [
       {name: 'file', url: pathToFileURL(pageFile).href, share: 2},
@@ -82,7 +82,8 @@ async function main() {
   }
   const seconds = ((Date.now() - started) / 1000).toFixed(1);
   console.log(`web_page: ${counts.mails} mails typed (${counts.keyboard} by keyboard alone, ${counts.invalid} with ` +
-    `an answer out of range), ${counts.read} codes read (${counts.rejected} rejected), from file:// and http; ` +
+    `an answer out of range), ${counts.read} codes read (${counts.rejected} rejected), suggestions for ` +
+    `${counts.suggested} of ${counts.slipped} slipped codes, from file:// and http; ` +
     `all as the programs give them, in ${seconds} s`);
 }
 
@@ -117,6 +118,7 @@ async function checkOrigin(browser, origin, server, mailCount, rng, counts) {
     await checkAnswers(page, origin.url, where);
     await checkHistory(page, origin.url, where);
     await checkReasons(page, origin.url, where);
+    await checkSuggestions(page, origin.url, typed.filter((m) => m.code !== '').map((m) => m.code), rng, counts, where);
     await checkLongTexts(page, origin.url, where);
     await checkToForm(page, origin.url, where);
     // The layout is the same whichever way the page came.
@@ -177,6 +179,7 @@ function pageHelpers() {
     reason: document.getElementById('reason').textContent,
     reasonHint: document.getElementById('reason-hint').textContent,
     reasonName: document.getElementById('reason').dataset.reason,
+    suggestions: suggestions(),
     fields: [...document.querySelectorAll('[data-field]')].map((e) => [e.dataset.field, e.textContent]),
     questions: [...document.querySelectorAll('[data-question]')].filter(visible).map((r) => ({
       name: r.dataset.question,
@@ -185,6 +188,35 @@ function pageHelpers() {
       options: [...r.querySelectorAll('option')].map((o) => o.textContent),
     })),
   });
+  // The suggestions shown: each one's code and change, the places of its code's marked characters and
+  // of its cut (-1 for none), and the line of how many more.
+  const suggestions = () => {
+    if (!document.getElementById('suggestions').checkVisibility()) return null;
+    const list = [...document.querySelectorAll('#suggestion-list button')].map((b) => {
+      const marks = [];
+      let cut = -1;
+      let n = 0;
+      const walk = (node) => {
+        for (const c of node.childNodes) {
+          if (c.nodeType === Node.TEXT_NODE) {
+            n += [...c.data.replaceAll('　', '')].length;
+          } else if (c.classList.contains('cut')) {
+            cut = n;
+          } else if (c.tagName === 'MARK') {
+            marks.push(n);
+            walk(c);
+          } else {
+            walk(c);
+          }
+        }
+      };
+      const code = b.querySelector('.suggested-code');
+      walk(code);
+      return {code: code.textContent, change: b.querySelector('.change').textContent, marks, cut};
+    });
+    const more = document.getElementById('suggest-more');
+    return {list, more: more.checkVisibility() ? more.firstChild.data : ''};
+  };
   window.pageTest = {
     state,
     // A whole mail: the junk answers, the purpose, then every question shown then. Returns the answers.
@@ -493,6 +525,154 @@ async function decodeAll(texts, where) {
 }
 
 // ---------------------------------------------------------------------------------------------------------
+// The codes near a rejected one, against mailcode-decode's "もしかして" lines.
+
+// `mailcode-decode` (suggesting) on each text, one a line: the codes it suggests, each with its change
+// in words, and its line of how many more, or ''.
+async function suggestAll(texts, where) {
+  const o = await run(args.decode, [], texts.join('\n') + '\n');
+  const [messages] = await fromCp932([o.stderr]);
+  const results = texts.map(() => ({list: [], more: ''}));
+  for (const line of messages.split('\n').filter((l) => l !== '')) {
+    const m = /^mailcode-decode: ([0-9]+)行目: (.*)$/.exec(line);
+    const maybe = m && /^もしかして (\S{5}　\S{7}　\S{5}) \((.*)\)$/u.exec(m[2]);
+    if (maybe) results[Number(m[1]) - 1].list.push({code: maybe[1], change: maybe[2]});
+    else if (m && /^ほかに [0-9]+ 件$/.test(m[2])) results[Number(m[1]) - 1].more = m[2];
+    else if (!m || !m[2].includes(':「')) throw new Error(where(`unexpected message from mailcode-decode: ${line}`));
+  }
+  return results;
+}
+
+// The places that a change in words names in the suggested code: the characters put in or changed
+// (checked against the code), and where a character was cut.
+function changedPlaces(change, code) {
+  const c = [...code.replaceAll(SEP, '')];
+  const marks = [];
+  let cut = -1;
+  for (const part of change.split('、')) {
+    let m;
+    if ((m = /^([0-9]+)文字目 (.+)→(.)$/u.exec(part)) || (m = /^([0-9]+)文字目に (.) を挿入$/u.exec(part))) {
+      const to = m[3] ?? m[2];
+      if (c[m[1] - 1] !== to) throw new Error(`"${change}" puts ${to} at ${m[1]}, but ${code} has ${c[m[1] - 1]}`);
+      marks.push(m[1] - 1);
+    } else if ((m = /^([0-9]+)文字目と([0-9]+)文字目を入れ替え$/.exec(part))) {
+      marks.push(m[1] - 1, m[2] - 1);
+    } else if ((m = /^([0-9]+)文字目の (.+) を削除$/u.exec(part))) {
+      cut = m[1] - 1;
+    } else {
+      throw new Error(`no change in words: "${part}" of "${change}"`);
+    }
+  }
+  return {marks: marks.sort((a, b) => a - b), cut};
+}
+
+// What the page should show for a text that mailcode-decode answers so: null when it suggests nothing.
+function expectedSuggestions(r) {
+  if (r.list.length === 0 && r.more === '') return null;
+  return {list: r.list.map((s) => ({...s, ...changedPlaces(s.change, s.code)})), more: r.more};
+}
+
+// A kana's twin in the other script, which need not be a code character (ソ for そ).
+function twin(x) {
+  if (x >= 'ぁ' && x <= 'ゖ') return String.fromCharCode(x.charCodeAt(0) + 0x60);
+  if (x >= 'ァ' && x <= 'ヶ') return String.fromCharCode(x.charCodeAt(0) - 0x60);
+  return null;
+}
+// Code characters that are taken for one another by their shape.
+const LOOK_ALIKE = ['０Ｄ', '０Ｑ', 'ＤＱ', '２Ｚ', '５Ｓ', '６Ｇ', '８Ｂ', 'ＵＶ', '♀♂', '「」', '（）', 'るろ', 'ぬめ', 'ねれ',
+  'ねわ', 'れわ', 'はほ', 'さち'].map((pair) => [...pair]);
+const lookAlike = (x, rng) => {
+  const others = LOOK_ALIKE.filter((p) => p.includes(x)).map((p) => p.find((y) => y !== x));
+  return others.length ? pick(rng, others) : null;
+};
+const SLIP_KINDS = ['otherScript', 'lookAlike', 'swap', 'leftOut', 'oneTooMany'];
+
+// The code copied with one slip of this kind, or null when the code has no place for it.
+function slipped(rng, code, kind) {
+  const c = [...code.replaceAll(SEP, '')];
+  const places = (ok) => c.map((_, i) => i).filter(ok);
+  const one = (list) => (list.length ? pick(rng, list) : null);
+  let i;
+  switch (kind) {
+    case 'otherScript':
+      if ((i = one(places((k) => twin(c[k])))) === null) return null;
+      c[i] = twin(c[i]);
+      break;
+    case 'lookAlike':
+      if ((i = one(places((k) => lookAlike(c[k], rng)))) === null) return null;
+      c[i] = lookAlike(c[i], rng);
+      break;
+    case 'swap':
+      if ((i = one(places((k) => k + 1 < c.length && c[k] !== c[k + 1]))) === null) return null;
+      [c[i], c[i + 1]] = [c[i + 1], c[i]];
+      break;
+    case 'leftOut':
+      c.splice(Math.floor(rng() * c.length), 1);
+      break;
+    default:
+      c.splice(Math.floor(rng() * (c.length + 1)), 0, pick(rng, ALPHABET));
+  }
+  return c.join('');
+}
+
+// The README's code with its third kana in the other script.
+const README_SLIP = '０んケ０ケ　０た「＋きＬん　え０セんマ';
+
+// Codes with one slip of each kind: the page suggests what mailcode-decode suggests, with the changed
+// characters marked where its words put them. Then one suggestion end to end by keyboard: Tab from the
+// reader to it, Enter reads it, Back brings the slip back, and its fields open in the form.
+async function checkSuggestions(page, url, codes, rng, counts, where) {
+  const texts = [README_SLIP];
+  for (let k = 0; texts.length < 11 && k < codes.length; ++k) {
+    const text = slipped(rng, codes[k], SLIP_KINDS[texts.length % SLIP_KINDS.length]);
+    if (text !== null) texts.push(text);
+  }
+  const [decoded, suggested] = await Promise.all([decodeAll(texts, where), suggestAll(texts, where)]);
+  await open(page, url);
+  let shown = 0;
+  for (const [k, text] of texts.entries()) {
+    const s = await page.evaluate((t) => window.pageTest.paste(t), text);
+    const expected = expectedSuggestions(suggested[k]);
+    if (JSON.stringify(s.suggestions) !== JSON.stringify(expected))
+      throw new Error(where(`read ${JSON.stringify(text)}: the page suggests ${JSON.stringify(s.suggestions)}, ` +
+        `mailcode-decode ${JSON.stringify(expected)}`));
+    // A code one slip away is always found.
+    if (decoded[k].reason !== null && expected === null)
+      throw new Error(where(`nothing suggested for ${JSON.stringify(text)}, ${decoded[k].reason}`));
+    if (expected) ++shown;
+  }
+  if (shown < texts.length - 2) throw new Error(where(`only ${shown} of ${texts.length} slipped codes got suggestions`));
+  counts.slipped += texts.length;
+  counts.suggested += shown;
+
+  await open(page, url);
+  const before = await page.evaluate((t) => window.pageTest.paste(t), README_SLIP);
+  const first = before.suggestions?.list[0];
+  if (first?.code !== README_CODE || first.marks.join() !== '2' || first.cut !== -1)
+    throw new Error(where(`the first suggestion for ${README_SLIP} is ${JSON.stringify(first)}`));
+  await page.focus('#reader');
+  await page.keyboard.press('Tab');
+  if ((await page.evaluate(() => document.activeElement.dataset.suggestion)) !== '0')
+    throw new Error(where('Tab from the reader does not reach the first suggestion'));
+  await page.keyboard.press('Enter');
+  const [readme] = await decodeAll([README_CODE], where);
+  const after = await state(page);
+  const fields = after.fields.map(([name, v]) => `${name}=${v}`).join(' ');
+  const reader = await page.inputValue('#reader');
+  const focused = await page.evaluate(() => document.activeElement.id);
+  if (reader !== README_CODE || fields !== readme.fields || after.reason !== '' || after.suggestions !== null || focused !== 'to-form')
+    throw new Error(where(`after the first suggestion: reader ${reader}, fields "${fields}", reason "${after.reason}", ` +
+      `focus on ${focused}; mailcode-decode "${readme.fields}"`));
+  await page.goBack();
+  if (JSON.stringify(await state(page)) !== JSON.stringify(before)) throw new Error(where('back from a suggestion: the slip is not shown again'));
+  await page.goForward();
+  await page.focus('#to-form');
+  await page.keyboard.press('Enter');
+  const made = await state(page);
+  if (made.code !== README_CODE) throw new Error(where(`the suggestion opened in the form makes ${made.code}`));
+}
+
+// ---------------------------------------------------------------------------------------------------------
 // Links and history.
 
 const README_MAIL = [['purpose', '2'], ['dungeon', '12'], ['floor', '7'], ['rescueText', '255'], ['mailId', '65535'],
@@ -613,7 +793,7 @@ async function checkAnswers(page, url, where) {
 
 // Each reason the core can give, in mailcode-decode's words and with an English hint of its own. The page
 // lists the reasons that it may give; these cases must cover them all.
-const README_CODE = '０んけ０ケ　０た「＋きＬん　え０セんマ';
+const README_CODE = '０んけ０ケ　０た「＋きＬん　え０セんマ';  // README_SLIP is this one slipped
 const REASON_CASES = [
   {name: 'tooLong', text: 'A'.repeat(1025)},
   {name: 'wrongLength', text: 'ABC'},
@@ -733,7 +913,8 @@ async function checkPhones(page, url, mails, where) {
       }));
       if (lines.join() !== '1,1,1') throw new Error(where(`${width}×${height}: the groups of ${m.code} take ${lines} lines`));
     }
-    for (const hash of [fragmentOf(README_MAIL) + '&code=' + encodeURIComponent(code), '#purpose=3&dungeon=128']) {
+    for (const hash of [fragmentOf(README_MAIL) + '&code=' + encodeURIComponent(code), '#purpose=3&dungeon=128',
+      fragmentOf(README_MAIL) + '&code=' + encodeURIComponent(README_SLIP)]) {
       await open(page, url + hash);
       for (const end of [false, true]) {
         const problems = await page.evaluate((toEnd) => {
@@ -750,6 +931,20 @@ async function checkPhones(page, url, mails, where) {
         if (problems.length) throw new Error(where(`${width}×${height}, ${hash.slice(0, 30)}…, scrolled to the ${end ? 'end' : 'top'}: ${problems.join('; ')}`));
       }
     }
+  }
+  // The suggestions too, down to the narrowest phones, where a button holds less than a whole code:
+  // each one's groups on one line, and every button inside the screen.
+  for (const [width, height] of [[320, 640], [360, 740], [390, 844], [1000, 900]]) {
+    await page.setViewportSize({width, height});
+    await open(page, url + fragmentOf(README_MAIL) + '&code=' + encodeURIComponent(README_SLIP));
+    const suggestions = await page.evaluate(() => [...document.querySelectorAll('#suggestion-list button')].map((b) => {
+      const r = b.getBoundingClientRect();
+      const lines = [...b.querySelectorAll('.group')].map((g) => new Set([...g.getClientRects()].map((x) => Math.round(x.top))).size);
+      return {left: r.left, right: r.right, lines: lines.join(), width: document.documentElement.scrollWidth};
+    }));
+    const misfit = suggestions.filter((b) => b.left < 0 || b.right > width || b.lines !== '1,1,1' || b.width > width);
+    if (suggestions.length !== 5 || misfit.length)
+      throw new Error(where(`${width}×${height}: of ${suggestions.length} suggestions these do not fit: ${JSON.stringify(misfit)}`));
   }
   await page.setViewportSize({width: 1000, height: 900});
 }
