@@ -182,11 +182,14 @@ def render(ucd):
     w("inline constexpr char UNICODE_VERSION[] = \"%s\";" % version)
     w("")
     w("// Sorted, not overlapping, and adjacent rows differ in class or leave a gap between them.")
+    # Laid out as a table, three rows a line; clang-format would pack them otherwise.
+    w("// clang-format off")
     w("inline constexpr Range kRanges[] = {")
     cells = ["{0x%06X, 0x%06X, %s}," % (first, last, "Class::" + cls) for first, last, cls in rows]
     for i in range(0, len(cells), 3):
         w("    " + " ".join(c.ljust(31) for c in cells[i:i + 3]).rstrip())
     w("};")
+    w("// clang-format on")
     w("")
     w("// The double-byte codes (lead byte << 8 | trail byte) whose character is shown, as ranges; a range")
     w("// may take in pairs that are no double-byte character (a trail byte out of range), never looked up.")

@@ -15,6 +15,7 @@ inline constexpr int DEFAULT_ITEM = 0x30;
 inline constexpr int CODE_GROUPS = 17;        // seven-bit groups over record bits 0 to 118
 inline constexpr int CODE_TEXT_BYTES = 38;    // 17 characters and 2 separators, two bytes each
 
+// clang-format off
 // Code position j shows record group GroupOrder[j] (record bits 7*g to 7*g+6).
 inline constexpr std::array<int, CODE_GROUPS> GroupOrder = {
     8, 11, 2, 14, 5,                //
@@ -40,6 +41,7 @@ inline constexpr std::string_view CodeAlphabetUtf8 =
     "みミむムめメもモ"  // 104
     "やヤゆユよヨらる"  // 112
     "ルれろロわをヲん"; // 120
+// clang-format on
 
 inline constexpr int UTF8_CHAR_BYTES = 3;  // every code character lies in U+0800..U+FFFF
 

@@ -28,6 +28,7 @@ struct Mapping {
 // The code alphabet's characters outside the arithmetic ranges, and the kanji that are taken for some of
 // them (slips.h), sorted by code point. Produced with tools/cp932-table.sh (glibc iconv, to CP932); the
 // tests check the alphabet and those kanji against iconv.
+// clang-format off
 inline constexpr Mapping kTable[] = {
     {U'♀', 0x818A}, {U'♂', 0x8189}, {U'　', 0x8140}, {U'〇', 0x815A}, {U'「', 0x8175}, {U'」', 0x8176},
     {U'二', 0x93F1}, {U'八', 0x94AA}, {U'力', 0x97CD}, {U'卜', 0x966D}, {U'口', 0x8CFB}, {U'夕', 0x975B},
@@ -35,6 +36,7 @@ inline constexpr Mapping kTable[] = {
     {U'（', 0x8169}, {U'）', 0x816A}, {U'＊', 0x8196}, {U'＋', 0x817B}, {U'＝', 0x8181}, {U'＞', 0x8184},
     {U'？', 0x8148}, {U'＠', 0x8197},
 };
+// clang-format on
 
 constexpr bool isSorted(std::span<const Mapping> table) {
   for (std::size_t i = 1; i < table.size(); ++i)

@@ -27,6 +27,7 @@ struct Range {
 inline constexpr char UNICODE_VERSION[] = "15.0.0";
 
 // Sorted, not overlapping, and adjacent rows differ in class or leave a gap between them.
+// clang-format off
 inline constexpr Range kRanges[] = {
     {0x000020, 0x000020, Class::Space}, {0x000021, 0x00007E, Class::Base}, {0x0000A1, 0x0000AC, Class::Base},
     {0x0000AE, 0x0002FF, Class::Base}, {0x000300, 0x00034E, Class::Mark}, {0x000350, 0x00036F, Class::Mark},
@@ -390,6 +391,7 @@ inline constexpr Range kRanges[] = {
     {0x02CEB0, 0x02EBE0, Class::Base}, {0x02F800, 0x02FA1D, Class::Base}, {0x030000, 0x03134A, Class::Base},
     {0x031350, 0x0323AF, Class::Base},
 };
+// clang-format on
 
 // The double-byte codes (lead byte << 8 | trail byte) whose character is shown, as ranges; a range
 // may take in pairs that are no double-byte character (a trail byte out of range), never looked up.

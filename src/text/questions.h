@@ -59,6 +59,7 @@ inline constexpr Text goOn[] = {text<"続ける？(0で終了)\n">};
 }  // namespace question_lines
 
 // The purpose comes first: a mail begins with it, and it decides which of the others are asked.
+// clang-format off
 inline constexpr Question Questions[] = {
     // name         label                     lines                           field              asked
     {"purpose",    text<"目的">,             question_lines::purpose,    field::purpose,    Asked::Always},
@@ -72,6 +73,7 @@ inline constexpr Question Questions[] = {
     {"rewardType", text<"お礼の種類">,       question_lines::rewardType, field::rewardType, Asked::Always},
     {"rewardItem", text<"お礼アイテム">,     question_lines::rewardItem, field::rewardItem, Asked::Always},
 };
+// clang-format on
 inline constexpr std::size_t QUESTION_COUNT = std::size(Questions);
 static_assert(Questions[0].field == field::purpose && Questions[0].asked == Asked::Always);
 

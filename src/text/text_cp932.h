@@ -11,20 +11,23 @@ namespace text_cp932 {
 
 // Sorted by code point. Produced with tools/cp932-table.sh (glibc iconv, to CP932); the tests check every
 // text against iconv.
+// clang-format off
 inline constexpr cp932::Mapping kTable[] = {
     {U'→', 0x81A8}, {U'、', 0x8141}, {U'。', 0x8142}, {U'ー', 0x815B}, {U'下', 0x89BA}, {U'主', 0x8EE5},
     {U'了', 0x97B9}, {U'他', 0x91BC}, {U'件', 0x8C8F}, {U'依', 0x88CB}, {U'値', 0x926C}, {U'入', 0x93FC},
     {U'内', 0x93E0}, {U'出', 0x8F6F}, {U'別', 0x95CA}, {U'削', 0x8DED}, {U'前', 0x914F}, {U'助', 0x8F95},
     {U'効', 0x8CF8}, {U'号', 0x8D86}, {U'合', 0x8D87}, {U'名', 0x96BC}, {U'囲', 0x88CD}, {U'場', 0x8FEA},
     {U'外', 0x8A4F}, {U'字', 0x8E9A}, {U'完', 0x8AAE}, {U'容', 0x9765}, {U'対', 0x91CE}, {U'届', 0x93CD},
-    {U'層', 0x9177}, {U'度', 0x9378}, {U'引', 0x88F8}, {U'形', 0x8C60}, {U'後', 0x8CE3}, {U'成', 0x90AC}, {U'挿', 0x917D},
-    {U'捜', 0x917B}, {U'救', 0x8B7E}, {U'数', 0x9094}, {U'文', 0x95B6}, {U'書', 0x8F91}, {U'替', 0x91D6},
-    {U'欲', 0x977E}, {U'無', 0x96B3}, {U'番', 0x94D4}, {U'的', 0x9349}, {U'目', 0x96DA}, {U'知', 0x926D},
-    {U'礼', 0x97E7}, {U'私', 0x8E84}, {U'種', 0x8EED}, {U'等', 0x9399}, {U'範', 0x94CD}, {U'索', 0x8DF5},
-    {U'終', 0x8F49}, {U'続', 0x91B1}, {U'行', 0x8D73}, {U'読', 0x93C7}, {U'識', 0x8EAF}, {U'象', 0x8FDB},
-    {U'込', 0x8D9E}, {U'連', 0x9841}, {U'過', 0x89DF}, {U'長', 0x92B7}, {U'除', 0x8F9C}, {U'階', 0x8A4B},
-    {U'面', 0x96CA}, {U'頼', 0x978A}, {U'類', 0x97DE}, {U'－', 0x817C}, {U'：', 0x8146}, {U'～', 0x8160},
+    {U'層', 0x9177}, {U'度', 0x9378}, {U'引', 0x88F8}, {U'形', 0x8C60}, {U'後', 0x8CE3}, {U'成', 0x90AC},
+    {U'挿', 0x917D}, {U'捜', 0x917B}, {U'救', 0x8B7E}, {U'数', 0x9094}, {U'文', 0x95B6}, {U'書', 0x8F91},
+    {U'替', 0x91D6}, {U'欲', 0x977E}, {U'無', 0x96B3}, {U'番', 0x94D4}, {U'的', 0x9349}, {U'目', 0x96DA},
+    {U'知', 0x926D}, {U'礼', 0x97E7}, {U'私', 0x8E84}, {U'種', 0x8EED}, {U'等', 0x9399}, {U'範', 0x94CD},
+    {U'索', 0x8DF5}, {U'終', 0x8F49}, {U'続', 0x91B1}, {U'行', 0x8D73}, {U'読', 0x93C7}, {U'識', 0x8EAF},
+    {U'象', 0x8FDB}, {U'込', 0x8D9E}, {U'連', 0x9841}, {U'過', 0x89DF}, {U'長', 0x92B7}, {U'除', 0x8F9C},
+    {U'階', 0x8A4B}, {U'面', 0x96CA}, {U'頼', 0x978A}, {U'類', 0x97DE}, {U'－', 0x817C}, {U'：', 0x8146},
+    {U'～', 0x8160},
 };
+// clang-format on
 static_assert(cp932::isSorted(kTable), "kTable must stay sorted by code point");
 
 template <cp932::Literal L>
