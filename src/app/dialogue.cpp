@@ -364,25 +364,17 @@ int runDialogue(InputSource& input, OutputSink& output, OutputSink& errors, cons
 namespace {
 
 std::string mailcodeUsage() {
-  std::vector<std::string> names;
-  for (const Question& q : Questions) names.emplace_back(q.name);
   return "Usage: mailcode [-c] [--encoding=auto|utf-8|cp932]\n"
          "Asks the numbers of a mail question by question, prints the mail's code, and\n"
          "asks whether to go on: 0 ends. Answers are read from standard input, several\n"
          "to a line if you like. The questions, in order (the purpose decides whether\n"
          "target and searchItem are asked):\n" +
-         wrappedList(names, "  ") +
+         wrappedList(questionNames(), "  ") +
          "\n"
          "Options:\n"
          "  -c, --codes                  print only the codes, one a line: no banner,\n"
-         "                               questions or question whether to go on\n"
-         "  --encoding=auto|utf-8|cp932  encoding of standard output and error; auto\n"
-         "                               (the default) gives a terminal UTF-8 (code\n"
-         "                               page 932 in a Shift_JIS locale), pipes and\n"
-         "                               files code page 932; any case, with or\n"
-         "                               without the hyphen (UTF8, CP932)\n"
-         "  -h, --help                   show this help and exit\n"
-         "  -V, --version                show the version and exit\n"
+         "                               questions or question whether to go on\n" +
+         sharedOptionsHelp("standard output and error") +
          "  --                           end the options\n"
          "\n"
          "Exit status: 0 when every answer was taken and the input ended where a mail\n"

@@ -2,6 +2,7 @@
 
 #include "messages.h"  // writeFailureLine
 #include "platform.h"
+#include "questions.h"
 #include "safe_text.h"
 #include "terminal.h"  // encodingFor
 #include "version.h"
@@ -74,6 +75,22 @@ std::string wrappedList(std::span<const std::string> items, std::string_view ind
     text += item;
   }
   return text + "\n";
+}
+
+std::string sharedOptionsHelp(std::string_view encodes) {
+  return "  --encoding=auto|utf-8|cp932  encoding of " + std::string(encodes) + "; auto\n" +
+         "                               (the default) gives a terminal UTF-8 (code\n"
+         "                               page 932 in a Shift_JIS locale), pipes and\n"
+         "                               files code page 932; any case, with or\n"
+         "                               without the hyphen (UTF8, CP932)\n"
+         "  -h, --help                   show this help and exit\n"
+         "  -V, --version                show the version and exit\n";
+}
+
+std::vector<std::string> questionNames() {
+  std::vector<std::string> names;
+  for (const Question& q : Questions) names.emplace_back(q.name);
+  return names;
 }
 
 int parseOptions(const ProgramSpec& program, std::span<const std::string> arguments, ProgramOptions& options,

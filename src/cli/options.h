@@ -38,6 +38,13 @@ struct ProgramOptions {
 // feed: a list in a help text.
 std::string wrappedList(std::span<const std::string> items, std::string_view indent);
 
+// The help lines of --encoding, -h and -V, which every program takes; `encodes` says which streams
+// --encoding sets, e.g. "standard output and error".
+std::string sharedOptionsHelp(std::string_view encodes);
+
+// The names of the questions' fields, in the table's order, for a help text's wrappedList.
+std::vector<std::string> questionNames();
+
 // Reads `arguments` (the program's name left out, UTF-8). Returns -1 when the program is to run with
 // `options`; otherwise the exit status, after writing the help or version to `output` (0; 1 with a
 // message on `errors`, in `errorEncoding` of the chosen encoding, or code page 932 when it is null, if

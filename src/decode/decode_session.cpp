@@ -317,13 +317,11 @@ int runDecode(std::span<const char* const> arguments, InputSource& input, Output
 namespace {
 
 std::string decodeUsage() {
-  std::vector<std::string> names;
-  for (const Question& q : Questions) names.emplace_back(q.name);
   return "Usage: mailcode-decode [--any] [--no-suggest] [--encoding=auto|utf-8|cp932]\n"
          "                       [--] [CODE...]\n"
          "Reads mail codes and prints the fields of each valid one on a line, as\n"
          "NAME=VALUE words in this order:\n" +
-         wrappedList(names, "  ") +
+         wrappedList(questionNames(), "  ") +
          "Each CODE argument is one code; with none, standard input holds one code a\n"
          "line (blank lines are skipped). A code may be UTF-8 or code page 932, with or\n"
          "without spaces, and the ASCII and half-width forms of a code character stand\n"
@@ -336,14 +334,8 @@ std::string decodeUsage() {
          "  --any                        accept every code whose checksum and fixed\n"
          "                               fields are right, also one whose fields no\n"
          "                               encoder writes\n"
-         "  --no-suggest                 do not look for the codes near a rejected one\n"
-         "  --encoding=auto|utf-8|cp932  encoding of the messages on standard error; auto\n"
-         "                               (the default) gives a terminal UTF-8 (code\n"
-         "                               page 932 in a Shift_JIS locale), pipes and\n"
-         "                               files code page 932; any case, with or\n"
-         "                               without the hyphen (UTF8, CP932)\n"
-         "  -h, --help                   show this help and exit\n"
-         "  -V, --version                show the version and exit\n"
+         "  --no-suggest                 do not look for the codes near a rejected one\n" +
+         sharedOptionsHelp("the messages on standard error") +
          "  --                           end the options: every word after it is a CODE\n"
          "\n"
          "Exit status: 0 when every code was valid; 1 when any was not, or reading or\n"

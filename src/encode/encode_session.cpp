@@ -277,14 +277,8 @@ std::string encodeUsage() {
          "cannot hold is reported on standard error with its line or argument number and\n"
          "gets no code; the other mails are still made.\n"
          "\n"
-         "Options:\n"
-         "  --encoding=auto|utf-8|cp932  encoding of standard output and error; auto\n"
-         "                               (the default) gives a terminal UTF-8 (code\n"
-         "                               page 932 in a Shift_JIS locale), pipes and\n"
-         "                               files code page 932; any case, with or\n"
-         "                               without the hyphen (UTF8, CP932)\n"
-         "  -h, --help                   show this help and exit\n"
-         "  -V, --version                show the version and exit\n"
+         "Options:\n" +
+         sharedOptionsHelp("standard output and error") +
          "  --                           end the options: every word after it is\n"
          "                               NAME=VALUE\n"
          "\n"
