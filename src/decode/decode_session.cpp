@@ -292,8 +292,8 @@ void Decoder::readFailed(std::string_view reason) {
 }
 
 // Decodes each line of `input`.
-int decodeLines(InputSource& input, Decoder& decoder) {
-  return readEachLine(input, decoder, [&](const LineReader& reader) {
+int decodeLines(InputSource& input, bool inputMayWait, Decoder& decoder) {
+  return readEachLine(input, inputMayWait, decoder, [&](const LineReader& reader) {
     decoder.decode(reader.line(), Place::Line, reader.number(), reader.tooLong());
   });
 }
@@ -305,7 +305,7 @@ int runDecode(std::span<const char* const> arguments, InputSource& input, Output
   std::array<char, DEFAULT_OUTPUT_BYTES> defaultBuffer;
   const std::span<char> buffer = options.outputBuffer.empty() ? std::span<char>(defaultBuffer) : options.outputBuffer;
   Decoder decoder(output, errors, options, buffer);
-  if (arguments.empty()) return decodeLines(input, decoder);
+  if (arguments.empty()) return decodeLines(input, options.inputMayWait, decoder);
   long number = 0;
   for (const char* argument : arguments) {
     decoder.decode(argument, Place::Argument, ++number, false);

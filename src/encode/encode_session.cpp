@@ -234,8 +234,8 @@ void Encoder::readFailed(std::string_view reason) {
   messages_.writeFailure(texts::readFailed, reason);
 }
 
-int encodeLines(InputSource& input, Encoder& encoder) {
-  return readEachLine(input, encoder, [&](const LineReader& reader) {
+int encodeLines(InputSource& input, bool inputMayWait, Encoder& encoder) {
+  return readEachLine(input, inputMayWait, encoder, [&](const LineReader& reader) {
     if (reader.tooLong())
       encoder.rejectLongLine(reader.line(), reader.number());
     else
@@ -250,7 +250,7 @@ int runEncode(std::span<const char* const> arguments, InputSource& input, Output
   std::array<char, DEFAULT_OUTPUT_BYTES> defaultBuffer;
   const std::span<char> buffer = options.outputBuffer.empty() ? std::span<char>(defaultBuffer) : options.outputBuffer;
   Encoder encoder(output, errors, options, buffer);
-  if (arguments.empty()) return encodeLines(input, encoder);
+  if (arguments.empty()) return encodeLines(input, options.inputMayWait, encoder);
   encoder.startMail();
   long number = 0;
   for (const char* argument : arguments) encoder.addWord(argument, Place::Argument, ++number);

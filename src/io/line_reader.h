@@ -62,15 +62,15 @@ class LineReader {
 };
 
 // Reads the lines of `input` through a buffer of its own and hands each reader state to `take` (for
-// line(), number() and tooLong()), with `output` handed on before every read, so that someone typing
-// sees each result before the next line is awaited. Stops at the end of the input or once output has
-// failed (a line that cut short is no line of the input): End; or at a failed read, with the reason in
-// input.failure(): ReadFailed.
+// line(), number() and tooLong()). When `inputMayWait`, `output` is handed on before every read, so that
+// someone typing sees each result before the next line is awaited; otherwise (a batch) it goes out only
+// as its buffer fills. Stops at the end of the input or once output has failed (a line that cut short is
+// no line of the input): End; or at a failed read, with the reason in input.failure(): ReadFailed.
 template <class Take>
-LineReader::Status readLines(InputSource& input, BufferedWriter& output, Take take) {
+LineReader::Status readLines(InputSource& input, BufferedWriter& output, bool inputMayWait, Take take) {
   FlushingSource flushing(input, output);
   std::array<char, 16 * 1024> buffer;
-  LineReader reader(flushing, buffer);
+  LineReader reader(inputMayWait ? static_cast<InputSource&>(flushing) : input, buffer);
   for (;;) {
     const LineReader::Status status = reader.next();
     if (output.failed() || status == LineReader::Status::End) return LineReader::Status::End;
