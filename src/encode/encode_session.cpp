@@ -148,10 +148,16 @@ bool Encoder::encodeQuickly(std::string_view line, std::index_sequence<I...>) {
         p[Q.name.size()] != '=')
       return false;
     p += Q.name.size() + 1;
+    // The digits by hand: from_chars cost half the line. The value stops at its field's largest, so it
+    // cannot overflow; leading zeros read as the general way reads them.
+    constexpr std::uint32_t LARGEST = static_cast<std::uint32_t>(largestValue(Q.field));
+    const char* const digits = p;
     std::uint32_t value = 0;
-    const auto [stop, error] = std::from_chars(p, end, value);
-    if (error != std::errc() || stop == p || !fitsField(Q.field, value)) return false;
-    p = stop;
+    for (; p != end && static_cast<unsigned char>(*p - '0') < 10; ++p) {
+      value = value * 10 + static_cast<std::uint32_t>(*p - '0');
+      if (value > LARGEST) return false;
+    }
+    if (p == digits) return false;
     constexpr int FIRST = Q.field.firstBit;
     if constexpr (FIRST >= 64) {
       high |= std::uint64_t{value} << (FIRST - 64);
