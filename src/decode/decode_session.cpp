@@ -11,6 +11,7 @@
 #include <utility>  // index_sequence
 
 #include "buffered_writer.h"
+#include "byte_order.h"  // storeLittleEndian64
 #include "code_reader.h"
 #include "code_reason.h"
 #include "decimal.h"
@@ -224,8 +225,11 @@ bool Decoder::decodeQuickly(std::string_view code) {
   PackedRecord packed;
   if (!readPrintedForm(code, packed) || !passesRecordChecks(packed)) return false;
   MailRecord record;
-  for (std::size_t i = 0; i < 8; ++i) record.bits[i] = static_cast<std::uint8_t>(packed.low >> (8 * i));
-  for (std::size_t i = 8; i < RECORD_BYTES; ++i) record.bits[i] = static_cast<std::uint8_t>(packed.high >> (8 * (i - 8)));
+  // Two word stores, the second over bytes 7 to 14 (byte 7 again, as the first left it): the byte
+  // loops compiled to a store a byte.
+  static_assert(RECORD_BYTES == 15, "two words cover the record");
+  storeLittleEndian64(&record.bits[0], packed.low);
+  storeLittleEndian64(&record.bits[7], (packed.high << 8) | (packed.low >> 56));
   if (rule_ == CodeRule::Written && !checkWritten(record).ok()) return false;
   writeFields(record, std::make_index_sequence<QUESTION_COUNT>{});
   if (quickCodeCount_ != nullptr) ++*quickCodeCount_;

@@ -13,6 +13,7 @@
 #include <utility>  // index_sequence
 
 #include "buffered_writer.h"
+#include "byte_order.h"  // storeLittleEndian64
 #include "characters.h"
 #include "code_text.h"
 #include "encode_texts.h"
@@ -168,8 +169,11 @@ bool Encoder::encodeQuickly(std::string_view line, std::index_sequence<I...>) {
     return true;
   };
   if (!(take(std::integral_constant<std::size_t, I>{}) && ...) || p != end) return false;
-  for (std::size_t i = 0; i < 8; ++i) record_.bits[i] = static_cast<std::uint8_t>(low >> (8 * i));
-  for (std::size_t i = 8; i < RECORD_BYTES; ++i) record_.bits[i] = static_cast<std::uint8_t>(high >> (8 * (i - 8)));
+  // Two word stores, the second over bytes 7 to 14 (byte 7 again, as the first left it): the byte
+  // loops compiled to a store a byte.
+  static_assert(RECORD_BYTES == 15, "two words cover the record");
+  storeLittleEndian64(&record_.bits[0], low);
+  storeLittleEndian64(&record_.bits[7], (high << 8) | (low >> 56));
   rejected_ = false;
   endMail();
   if (quickLineCount_ != nullptr) ++*quickLineCount_;
