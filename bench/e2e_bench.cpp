@@ -554,11 +554,11 @@ int main(int argc, char** argv) {
        errPath, {}, {}, {}});
   add({"mailcode, into a pipe | cat > file", 1.2, 2, 1, piped, copyFloor(answersPath, dialogueRef, true),
        &dialogueRef, outPath, errPath, {}, {}, {}});
-  add({"mailcode-decode, code page 932 lines", 0.0, 2, 1, batch(cp932Path, true, &Build::decode),
+  add({"mailcode-decode, code page 932 lines", 2.0, 2, 1, batch(cp932Path, true, &Build::decode),
        copyFloor(cp932Path, decodeRef, false), &decodeRef, outPath, errPath, {}, {}, {}});
-  add({"mailcode-decode, UTF-8 lines", 0.0, 2, 1, batch(utf8Path, true, &Build::decode),
+  add({"mailcode-decode, UTF-8 lines", 3.0, 2, 1, batch(utf8Path, true, &Build::decode),
        copyFloor(utf8Path, decodeUtf8Ref, false), &decodeUtf8Ref, outPath, errPath, {}, {}, {}});
-  add({"mailcode-encode", 0.0, 2, 1, batch(fieldsPath, true, &Build::encode), copyFloor(fieldsPath, encodeRef, false),
+  add({"mailcode-encode", 2.5, 2, 1, batch(fieldsPath, true, &Build::encode), copyFloor(fieldsPath, encodeRef, false),
        &encodeRef, outPath, errPath, {}, {}, {}});
   add({"mailcode, one mail, against /bin/true", 1.1, 2, 50, oneMailRuns, trueRuns, nullptr, {}, {}, {}, {}, {}});
 

@@ -17,6 +17,7 @@
 #include "number_reader.h"
 #include "questions.h"
 #include "safe_text.h"
+#include "text_buffer.h"
 
 namespace {
 
@@ -104,7 +105,8 @@ class Session {
         outEncoding_(options.outputEncoding),
         wholeMails_(options.wholeMails && !options.inputMayWait),
         wholeMailCount_(options.wholeMailCount),
-        codesOnly_(options.codesOnly) {}
+        codesOnly_(options.codesOnly),
+        warningParts_(warningParts(options.errorEncoding)) {}
 
   int run() { return outEncoding_ == Encoding::Utf8 ? run<Encoding::Utf8>() : run<Encoding::Cp932>(); }
 
@@ -150,7 +152,16 @@ class Session {
   // rest of the line and reports the bad answer, and Answered says to ask again.
   Outcome badAnswer(NumberReader::Status status, const Text& label);
   // Says that `answer` does not fit `field`, and what is written instead.
-  MAILCODE_NOINLINE void warnNotInField(const Text& label, Field field, std::int32_t answer);
+  MAILCODE_NOINLINE void warnNotInField(std::size_t question, std::int32_t answer);
+
+  // The fixed parts of a question's warning in the message encoding, joined once for the run, since a
+  // batch may warn about every mail: "行目: ", the label and ": " before the answer; " は 0～", the
+  // largest value and " に入らないため " after it.
+  struct WarningParts {
+    TextBuffer<128> beforeAnswer;
+    TextBuffer<64> afterAnswer;
+  };
+  static std::array<WarningParts, QUESTION_COUNT> warningParts(Encoding e);
 
   BufferedWriter out_;
   FlushingSource flushing_;
@@ -163,6 +174,7 @@ class Session {
   bool codesOnly_;  // the questions and the banner are left unwritten
   bool anyRejected_ = false;  // an answer was bad: the run ends with status 1 whatever else happens
   MailRecord record_;  // one record for the whole run: a skipped question keeps the earlier answer
+  std::array<WarningParts, QUESTION_COUNT> warningParts_;
 };
 
 template <Encoding E>
@@ -233,9 +245,8 @@ Session::Outcome Session::takeRest(std::int32_t purposeAnswer, std::size_t& from
   if (out_.failed()) return Outcome::OutputFailed;
   from = stop;
   if (misfit) {
-    const Question& q = Questions[stop];
-    warnNotInField(q.label, q.field, answer);
-    record_.setField(q.field, answer);
+    warnNotInField(stop, answer);
+    record_.setField(Questions[stop].field, answer);
     ++from;
   }
   return Outcome::Answered;
@@ -271,7 +282,7 @@ Session::Outcome Session::step(std::int32_t& purposeAnswer) {
   // After a failed write nothing more is read, so the answer may be cut short; nothing follows it.
   if (out_.failed()) return Outcome::OutputFailed;
   // The field keeps the answer's low bits, as it always has; a value it cannot hold gets a word.
-  if ((static_cast<std::uint32_t>(answer) >> Q.field.width) != 0) warnNotInField(LABEL, Q.field, answer);
+  if ((static_cast<std::uint32_t>(answer) >> Q.field.width) != 0) warnNotInField(I, answer);
   record_.setField(Q.field, answer);
   if constexpr (Q.field == field::purpose) {
     purposeAnswer = answer;
@@ -322,15 +333,30 @@ Session::Outcome Session::badAnswer(NumberReader::Status status, const Text& lab
   return Outcome::Answered;
 }
 
-void Session::warnNotInField(const Text& label, Field field, std::int32_t answer) {
-  const Encoding e = messages_.encoding();
+std::array<Session::WarningParts, QUESTION_COUNT> Session::warningParts(Encoding e) {
+  std::array<WarningParts, QUESTION_COUNT> parts;
+  for (std::size_t i = 0; i < QUESTION_COUNT; ++i) {
+    const Question& q = Questions[i];
+    const Decimal most((1LL << q.field.width) - 1);
+    for (std::string_view part : {texts::line.in(e), q.label.in(e), texts::labelEnd.in(e)}) parts[i].beforeAnswer.add(part);
+    for (std::string_view part : {texts::notInField.in(e), most.view(), texts::notInFieldWrite.in(e)})
+      parts[i].afterAnswer.add(part);
+  }
+  return parts;
+}
+
+void Session::warnNotInField(std::size_t question, std::int32_t answer) {
+  const Field field = Questions[question].field;
+  const WarningParts& fixed = warningParts_[question];
   const Decimal line(static_cast<long long>(reader_.line()));
   const Decimal typed(answer);
-  const Decimal most((1LL << field.width) - 1);
   const Decimal written(static_cast<long long>(static_cast<std::uint32_t>(answer) & ((1u << field.width) - 1)));
-  messages_.write({line.view(), texts::line.in(e), label.in(e), texts::labelEnd.in(e), typed.view(),
-                   texts::notInField.in(e), most.view(), texts::notInFieldWrite.in(e), written.view(),
-                   texts::notInFieldEnd.in(e)});
+  TextBuffer<Messages::LINE_BYTES> text;
+  for (std::string_view part : {messages_.program(), std::string_view(": "), line.view(), fixed.beforeAnswer.view(),
+                                typed.view(), fixed.afterAnswer.view(), written.view(),
+                                texts::notInFieldEnd.in(messages_.encoding())})
+    text.add(part);
+  messages_.writeLine(text.view());
 }
 
 constexpr std::size_t DEFAULT_INPUT_BUFFER = 64 * 1024;

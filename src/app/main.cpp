@@ -2,9 +2,7 @@
 #include <array>
 #include <optional>
 
-#include "background_sink.h"
 #include "dialogue.h"
-#include "platform.h"  // widenPipe
 #include "program.h"
 
 namespace {
@@ -23,12 +21,8 @@ int dialogue(const ProgramRun& run) {
   options.inputBuffer = inputBuffer;
   options.outputBuffer = outputBuffer;
 
-  // When no read can wait, the program only computes and writes: full blocks are then written from a
-  // thread of their own, beside the computing, where there is a processor for it. A pipe as large as a
-  // block takes each one in a single write, without waiting for the reader midway.
-  if (!options.inputMayWait) widenPipe(1, outputBuffer.size());
   std::optional<BackgroundSink> background;
-  OutputSink& out = options.inputMayWait ? run.output : batchOutput(run.output, outputBuffer.size(), background);
+  OutputSink& out = runOutput(run, outputBuffer.size(), background);
   return runDialogue(run.input, out, run.errors, options);
 }
 

@@ -8,10 +8,12 @@
 // Where an item came from, for the message about it: a line of standard input or an argument.
 enum class Place { Line, Argument };
 
-// Hands each line of `input` to `take` (see readLines), through `session.output()`; after a failed read,
-// tells `session.readFailed(reason)`. Returns `session.finish()`, the status to exit with.
+// Hands each line of `input` to `take` (see readLines, with `inputMayWait`), through `session.output()`;
+// after a failed read, tells `session.readFailed(reason)`. Returns `session.finish()`, the status to exit
+// with.
 template <class Session, class Take>
-int readEachLine(InputSource& input, Session& session, Take take) {
-  if (readLines(input, session.output(), take) == LineReader::Status::ReadFailed) session.readFailed(input.failure());
+int readEachLine(InputSource& input, bool inputMayWait, Session& session, Take take) {
+  if (readLines(input, session.output(), inputMayWait, take) == LineReader::Status::ReadFailed)
+    session.readFailed(input.failure());
   return session.finish();
 }

@@ -35,10 +35,13 @@ void Messages::write(std::initializer_list<std::string_view> parts) {
   line.add(program_);
   line.add(": ");
   for (std::string_view part : parts) line.add(part);
+  writeLine(line.view());
+}
+
+void Messages::writeLine(std::string_view line) {
   // Where nobody sees the two streams' order, standard output is not held up for a message.
   if (!errors_.holdsBack()) output_.sync();
-  const std::string_view bytes = line.view();
-  errors_.write(bytes.data(), bytes.size());
+  errors_.write(line.data(), line.size());
 }
 
 int Messages::finish(int status) {

@@ -35,6 +35,13 @@ class Messages {
   // `parts`, joined, in one write. The parts end with a line feed.
   void write(std::initializer_list<std::string_view> parts);
 
+  // write's line put together whole by the caller, `program` and ": " first: for a message sent often,
+  // whose fixed parts the caller joins once.
+  void writeLine(std::string_view line);
+
+  // The program's name, that every line begins with.
+  std::string_view program() const { return program_; }
+
   // Writes `message` (without a line feed), ": " and the system's `reason`, shown in printable ASCII.
   void writeFailure(const Text& message, std::string_view reason);
 

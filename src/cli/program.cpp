@@ -6,7 +6,7 @@
 
 #include "collecting_sink.h"
 #include "fd_streams.h"
-#include "platform.h"  // prepareStandardStreams, outputAndErrorsApart
+#include "platform.h"  // prepareStandardStreams, outputAndErrorsApart, widenPipe
 #include "terminal.h"
 
 int runProgram(const ProgramSpec& program, int argc, char** argv, int (*work)(const ProgramRun&)) {
@@ -36,4 +36,10 @@ int runProgram(const ProgramSpec& program, int argc, char** argv, int (*work)(co
       work({input, output, messages, options, encodingFor(1, options.encoding), errorEncoding, inputMayWait});
   if (collected) collected->flush();
   return result;
+}
+
+OutputSink& runOutput(const ProgramRun& run, std::size_t blockSize, std::optional<BackgroundSink>& background) {
+  if (run.inputMayWait) return run.output;
+  widenPipe(1, blockSize);
+  return batchOutput(run.output, blockSize, background);
 }

@@ -3,6 +3,10 @@
 // program's own work.
 #pragma once
 
+#include <cstddef>
+#include <optional>
+
+#include "background_sink.h"
 #include "options.h"
 #include "streams.h"
 #include "texts.h"  // Encoding
@@ -20,3 +24,9 @@ struct ProgramRun {
 
 // main's whole body: returns the exit status, `work`'s or the command line's.
 int runProgram(const ProgramSpec& program, int argc, char** argv, int (*work)(const ProgramRun&));
+
+// Where a run's standard output goes. When no read can wait (a batch), the program only computes and
+// writes: its blocks of `blockSize` bytes are written from a thread of their own, made in `background`,
+// where there is a processor for it (see batchOutput), and a pipe is widened to a block, so that each
+// goes in a single write without waiting for the reader midway. Otherwise run.output itself.
+OutputSink& runOutput(const ProgramRun& run, std::size_t blockSize, std::optional<BackgroundSink>& background);

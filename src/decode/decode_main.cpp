@@ -1,6 +1,7 @@
 // mailcode-decode: checks mail codes given as arguments, or one a line on standard input, and prints the
 // fields of each valid one.
 #include <array>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -17,11 +18,13 @@ int decode(const ProgramRun& run) {
   DecodeOptions options;
   options.errorEncoding = run.errorEncoding;
   options.outputBuffer = outputBuffer;
+  options.inputMayWait = run.inputMayWait;
   options.rule = run.options.any ? CodeRule::Any : CodeRule::Written;
   options.suggest = !run.options.noSuggest;
   std::vector<const char*> codes;
   for (const std::string& code : run.options.operands) codes.push_back(code.c_str());
-  return runDecode(codes, run.input, run.output, run.errors, options);
+  std::optional<BackgroundSink> background;
+  return runDecode(codes, run.input, runOutput(run, outputBuffer.size(), background), run.errors, options);
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include <utility>  // index_sequence
 
 #include "buffered_writer.h"
+#include "byte_order.h"  // storeLittleEndian64
 #include "code_reader.h"
 #include "code_reason.h"
 #include "decimal.h"
@@ -224,8 +225,11 @@ bool Decoder::decodeQuickly(std::string_view code) {
   PackedRecord packed;
   if (!readPrintedForm(code, packed) || !passesRecordChecks(packed)) return false;
   MailRecord record;
-  for (std::size_t i = 0; i < 8; ++i) record.bits[i] = static_cast<std::uint8_t>(packed.low >> (8 * i));
-  for (std::size_t i = 8; i < RECORD_BYTES; ++i) record.bits[i] = static_cast<std::uint8_t>(packed.high >> (8 * (i - 8)));
+  // Two word stores, the second over bytes 7 to 14 (byte 7 again, as the first left it): the byte
+  // loops compiled to a store a byte.
+  static_assert(RECORD_BYTES == 15, "two words cover the record");
+  storeLittleEndian64(&record.bits[0], packed.low);
+  storeLittleEndian64(&record.bits[7], (packed.high << 8) | (packed.low >> 56));
   if (rule_ == CodeRule::Written && !checkWritten(record).ok()) return false;
   writeFields(record, std::make_index_sequence<QUESTION_COUNT>{});
   if (quickCodeCount_ != nullptr) ++*quickCodeCount_;
@@ -292,8 +296,8 @@ void Decoder::readFailed(std::string_view reason) {
 }
 
 // Decodes each line of `input`.
-int decodeLines(InputSource& input, Decoder& decoder) {
-  return readEachLine(input, decoder, [&](const LineReader& reader) {
+int decodeLines(InputSource& input, bool inputMayWait, Decoder& decoder) {
+  return readEachLine(input, inputMayWait, decoder, [&](const LineReader& reader) {
     decoder.decode(reader.line(), Place::Line, reader.number(), reader.tooLong());
   });
 }
@@ -305,7 +309,7 @@ int runDecode(std::span<const char* const> arguments, InputSource& input, Output
   std::array<char, DEFAULT_OUTPUT_BYTES> defaultBuffer;
   const std::span<char> buffer = options.outputBuffer.empty() ? std::span<char>(defaultBuffer) : options.outputBuffer;
   Decoder decoder(output, errors, options, buffer);
-  if (arguments.empty()) return decodeLines(input, decoder);
+  if (arguments.empty()) return decodeLines(input, options.inputMayWait, decoder);
   long number = 0;
   for (const char* argument : arguments) {
     decoder.decode(argument, Place::Argument, ++number, false);

@@ -1,6 +1,7 @@
 // mailcode-encode: makes mail codes from the values of their fields, given as arguments or one mail a
 // line on standard input.
 #include <array>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -18,9 +19,11 @@ int encode(const ProgramRun& run) {
   options.outputEncoding = run.outputEncoding;
   options.errorEncoding = run.errorEncoding;
   options.outputBuffer = outputBuffer;
+  options.inputMayWait = run.inputMayWait;
   std::vector<const char*> mail;
   for (const std::string& word : run.options.operands) mail.push_back(word.c_str());
-  return runEncode(mail, run.input, run.output, run.errors, options);
+  std::optional<BackgroundSink> background;
+  return runEncode(mail, run.input, runOutput(run, outputBuffer.size(), background), run.errors, options);
 }
 
 }  // namespace

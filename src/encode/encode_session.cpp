@@ -13,6 +13,7 @@
 #include <utility>  // index_sequence
 
 #include "buffered_writer.h"
+#include "byte_order.h"  // storeLittleEndian64
 #include "characters.h"
 #include "code_text.h"
 #include "encode_texts.h"
@@ -148,10 +149,16 @@ bool Encoder::encodeQuickly(std::string_view line, std::index_sequence<I...>) {
         p[Q.name.size()] != '=')
       return false;
     p += Q.name.size() + 1;
+    // The digits by hand: from_chars cost half the line. The value stops at its field's largest, so it
+    // cannot overflow; leading zeros read as the general way reads them.
+    constexpr std::uint32_t LARGEST = static_cast<std::uint32_t>(largestValue(Q.field));
+    const char* const digits = p;
     std::uint32_t value = 0;
-    const auto [stop, error] = std::from_chars(p, end, value);
-    if (error != std::errc() || stop == p || !fitsField(Q.field, value)) return false;
-    p = stop;
+    for (; p != end && static_cast<unsigned char>(*p - '0') < 10; ++p) {
+      value = value * 10 + static_cast<std::uint32_t>(*p - '0');
+      if (value > LARGEST) return false;
+    }
+    if (p == digits) return false;
     constexpr int FIRST = Q.field.firstBit;
     if constexpr (FIRST >= 64) {
       high |= std::uint64_t{value} << (FIRST - 64);
@@ -162,8 +169,11 @@ bool Encoder::encodeQuickly(std::string_view line, std::index_sequence<I...>) {
     return true;
   };
   if (!(take(std::integral_constant<std::size_t, I>{}) && ...) || p != end) return false;
-  for (std::size_t i = 0; i < 8; ++i) record_.bits[i] = static_cast<std::uint8_t>(low >> (8 * i));
-  for (std::size_t i = 8; i < RECORD_BYTES; ++i) record_.bits[i] = static_cast<std::uint8_t>(high >> (8 * (i - 8)));
+  // Two word stores, the second over bytes 7 to 14 (byte 7 again, as the first left it): the byte
+  // loops compiled to a store a byte.
+  static_assert(RECORD_BYTES == 15, "two words cover the record");
+  storeLittleEndian64(&record_.bits[0], low);
+  storeLittleEndian64(&record_.bits[7], (high << 8) | (low >> 56));
   rejected_ = false;
   endMail();
   if (quickLineCount_ != nullptr) ++*quickLineCount_;
@@ -234,8 +244,8 @@ void Encoder::readFailed(std::string_view reason) {
   messages_.writeFailure(texts::readFailed, reason);
 }
 
-int encodeLines(InputSource& input, Encoder& encoder) {
-  return readEachLine(input, encoder, [&](const LineReader& reader) {
+int encodeLines(InputSource& input, bool inputMayWait, Encoder& encoder) {
+  return readEachLine(input, inputMayWait, encoder, [&](const LineReader& reader) {
     if (reader.tooLong())
       encoder.rejectLongLine(reader.line(), reader.number());
     else
@@ -250,7 +260,7 @@ int runEncode(std::span<const char* const> arguments, InputSource& input, Output
   std::array<char, DEFAULT_OUTPUT_BYTES> defaultBuffer;
   const std::span<char> buffer = options.outputBuffer.empty() ? std::span<char>(defaultBuffer) : options.outputBuffer;
   Encoder encoder(output, errors, options, buffer);
-  if (arguments.empty()) return encodeLines(input, encoder);
+  if (arguments.empty()) return encodeLines(input, options.inputMayWait, encoder);
   encoder.startMail();
   long number = 0;
   for (const char* argument : arguments) encoder.addWord(argument, Place::Argument, ++number);

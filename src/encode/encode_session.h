@@ -20,6 +20,9 @@ struct EncodeOptions {
   // The buffer for `output`; an empty span selects 16 KiB on the stack. A batch goes out in fewer
   // writes through a larger one, which main gives as the dialogue's.
   std::span<char> outputBuffer{};
+  // Whether a read of standard input may wait for someone, who must first see the results so far; false
+  // for a batch (see readsMayWait), whose output then goes out only as its buffer fills.
+  bool inputMayWait = true;
 };
 
 // Makes one mail of `arguments`, or, when there are none, one mail of each line of `input` (blank lines

@@ -1,7 +1,7 @@
 #include "line_reader.h"
 
 #include <algorithm>  // min
-#include <cstring>    // memcpy
+#include <cstring>    // memchr, memcpy
 
 #include "characters.h"
 
@@ -9,6 +9,7 @@ using characters::UTF8_BYTE_ORDER_MARK;
 
 LineReader::Status LineReader::next() {
   if (ended_) return Status::End;
+  line_ = kept_.data();
   lineSize_ = 0;
   tooLong_ = false;
   for (;;) {
@@ -28,6 +29,7 @@ LineReader::Status LineReader::next() {
       }
       pos_ = buffer_.data();
       end_ = pos_ + got;
+      cr_ = nullptr;
     }
     if (take()) {
       ++number_;
@@ -54,9 +56,16 @@ bool LineReader::take() {
     afterCr_ = false;
     if (*pos_ == '\n') ++pos_;  // the LF of a CR LF
   }
-  const char* stop = pos_;
-  while (stop < end_ && *stop != '\n' && *stop != '\r') ++stop;
-  keep(pos_, static_cast<std::size_t>(stop - pos_));
+  const char* const stop = lineEnd();
+  const std::size_t size = static_cast<std::size_t>(stop - pos_);
+  if (stop != end_ && lineSize_ == 0) {
+    // The whole line is in this read: it is shown where it lies, until the next read.
+    line_ = pos_;
+    lineSize_ = std::min(size, LINE_BYTES);
+    tooLong_ = size > LINE_BYTES;
+  } else {
+    keep(pos_, size);
+  }
   if (stop == end_) {
     pos_ = end_;
     return false;
@@ -66,9 +75,20 @@ bool LineReader::take() {
   return true;
 }
 
+// memchr, rather than a loop over the bytes, since a line is mostly bytes that end nothing: the
+// next CR of the read is looked for once and kept until a line passes it.
+const char* LineReader::lineEnd() {
+  if (cr_ == nullptr || cr_ < pos_) {
+    const void* cr = std::memchr(pos_, '\r', static_cast<std::size_t>(end_ - pos_));
+    cr_ = cr != nullptr ? static_cast<const char*>(cr) : end_;
+  }
+  const void* lf = std::memchr(pos_, '\n', static_cast<std::size_t>(cr_ - pos_));
+  return lf != nullptr ? static_cast<const char*>(lf) : cr_;
+}
+
 void LineReader::keep(const char* bytes, std::size_t size) {
-  const std::size_t kept = std::min(size, line_.size() - lineSize_);
-  std::memcpy(line_.data() + lineSize_, bytes, kept);
+  const std::size_t kept = std::min(size, kept_.size() - lineSize_);
+  std::memcpy(kept_.data() + lineSize_, bytes, kept);
   lineSize_ += kept;
   if (kept < size) tooLong_ = true;
 }

@@ -34,8 +34,9 @@ class LineReader {
   // ReadFailed every call returns End.
   Status next();
 
-  // The line's bytes without its line end: all of them, or the first LINE_BYTES when tooLong().
-  std::string_view line() const { return {line_.data(), lineSize_}; }
+  // The line's bytes without its line end: all of them, or the first LINE_BYTES when tooLong(). They
+  // stay valid until the next call to next().
+  std::string_view line() const { return {line_, lineSize_}; }
   bool tooLong() const { return tooLong_; }
   // The line's number, counting from 1; blank lines count.
   long number() const { return number_; }
@@ -45,13 +46,18 @@ class LineReader {
  private:
   // Takes the bytes of the current read up to the next line end into the line; true when one ended it.
   bool take();
+  // The first CR or LF from pos_ on, or end_.
+  const char* lineEnd();
   void keep(const char* bytes, std::size_t size);
 
   InputSource& source_;
   std::span<char> buffer_;
   const char* pos_ = nullptr;  // the bytes of the last read not yet taken: pos_ to end_
   const char* end_ = nullptr;
-  std::array<char, LINE_BYTES> line_;
+  // The read's first CR at or after the last line's start, or end_; null until looked for.
+  const char* cr_ = nullptr;
+  std::array<char, LINE_BYTES> kept_;  // a line gathered from several reads, or after a mark's bytes
+  const char* line_ = kept_.data();    // the line: in kept_, or in place in the buffer
   std::size_t lineSize_ = 0;
   bool tooLong_ = false;
   long number_ = 0;
@@ -62,15 +68,15 @@ class LineReader {
 };
 
 // Reads the lines of `input` through a buffer of its own and hands each reader state to `take` (for
-// line(), number() and tooLong()), with `output` handed on before every read, so that someone typing
-// sees each result before the next line is awaited. Stops at the end of the input or once output has
-// failed (a line that cut short is no line of the input): End; or at a failed read, with the reason in
-// input.failure(): ReadFailed.
+// line(), number() and tooLong()). When `inputMayWait`, `output` is handed on before every read, so that
+// someone typing sees each result before the next line is awaited; otherwise (a batch) it goes out only
+// as its buffer fills. Stops at the end of the input or once output has failed (a line that cut short is
+// no line of the input): End; or at a failed read, with the reason in input.failure(): ReadFailed.
 template <class Take>
-LineReader::Status readLines(InputSource& input, BufferedWriter& output, Take take) {
+LineReader::Status readLines(InputSource& input, BufferedWriter& output, bool inputMayWait, Take take) {
   FlushingSource flushing(input, output);
   std::array<char, 16 * 1024> buffer;
-  LineReader reader(flushing, buffer);
+  LineReader reader(inputMayWait ? static_cast<InputSource&>(flushing) : input, buffer);
   for (;;) {
     const LineReader::Status status = reader.next();
     if (output.failed() || status == LineReader::Status::End) return LineReader::Status::End;

@@ -195,12 +195,28 @@ CodeCheck readCodeValues(const CodeValues& values, MailRecord& record) {
   return {};
 }
 
+namespace {
+
+// The fields that checkWritten compares, in the order it names the first one that differs; all within
+// the bits that lowBitsNormalizeChanges covers.
+constexpr Field WRITTEN_CHECKED[] = {field::client, field::target, field::searchItem, field::rewardItem};
+static_assert([] {
+  for (const Field f : WRITTEN_CHECKED)
+    if (f.firstBit + f.width > 64) return false;
+  return true;
+}());
+
+}  // namespace
+
 CodeCheck checkWritten(const MailRecord& record) {
   if (record.getField(field::unset57) != 0) return {CodeError::NotWritten, 0, field::unset57};
-  MailRecord again = record;
-  again.normalize();
-  for (const Field f : {field::client, field::target, field::searchItem, field::rewardItem})
-    if (again.getField(f) != record.getField(f)) return {CodeError::NotWritten, 0, f};
+  // The changes as one word, not a normalized copy read back field by field: this runs for every code.
+  const std::uint64_t changed = record.lowBitsNormalizeChanges();
+  if (changed == 0) return {};
+  for (const Field f : WRITTEN_CHECKED) {
+    const std::uint64_t mask = ((std::uint64_t{1} << f.width) - 1) << f.firstBit;
+    if ((changed & mask) != 0) return {CodeError::NotWritten, 0, f};
+  }
   return {};
 }
 

@@ -126,4 +126,9 @@ const CodeText& MailRecord::encode() {
 
 void MailRecord::normalize() { store(bits, normalized(load(bits))); }
 
+std::uint64_t MailRecord::lowBitsNormalizeChanges() const {
+  const Words w = load(bits);
+  return normalized(w).low ^ w.low;
+}
+
 void MailRecord::updateChecksum() { bits[0] = checksumOf(load(bits)); }

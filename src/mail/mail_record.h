@@ -95,6 +95,10 @@ class MailRecord {
   // Fixes the fields that depend on the purpose and fills in defaults; run by encode().
   void normalize();
 
+  // The bits among 0 to 63 (bit i of the record as bit i of the result) that normalize() would change,
+  // with the record left as it is. Every field normalize() rewrites lies there but zero101.
+  std::uint64_t lowBitsNormalizeChanges() const;
+
   // Byte 0 := (CHECKSUM_BASE + bytes 1 to 14) mod 256; run by encode() after normalize().
   void updateChecksum();
 

@@ -88,6 +88,27 @@ TEST(Decode, MessagesFollowTheOutputBeforeThem) {
                           kFields2 + "[mailcode-decode: 4行目: コードは17文字ですが、1文字あります:「0」\n]");
 }
 
+// Someone typing sees each line's fields before the next line is read; a batch's output waits for its
+// buffer to fill, and goes out in one write here.
+TEST(Decode, OutputGoesOutBeforeEveryReadOnlyWhereAReadMayWait) {
+  struct Case {
+    bool inputMayWait;
+    std::size_t writes;
+  };
+  static const Case kCases[] = {{true, 3}, {false, 1}};
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.inputMayWait ? "input may wait" : "batch");
+    StringSource source(kCode1 + "\n" + kCode2 + "\n" + kCode1 + "\n", kCode1.size() + 1);
+    StringSink out;
+    StringSink err;
+    DecodeOptions options;
+    options.inputMayWait = c.inputMayWait;
+    EXPECT_EQ(runDecode({}, source, out, err, options), 0);
+    EXPECT_EQ(out.text, kFields1 + kFields2 + kFields1);
+    EXPECT_EQ(out.writes(), c.writes);
+  }
+}
+
 TEST(Decode, EmptyInputIsNoError) {
   EXPECT_EQ(decodeLines("").status, 0);
   EXPECT_EQ(decodeLines("\n\n").status, 0);

@@ -237,6 +237,29 @@ TEST(EncodeSession, MessagesFollowTheOutputBeforeThem) {
                           kExamples[1].code + "\n[mailcode-encode: 4行目: 知らない名前です:「colour=1」\n]");
 }
 
+// Someone typing sees each line's code before the next line is read; a batch's output waits for its
+// buffer to fill, and goes out in one write here.
+TEST(EncodeSession, OutputGoesOutBeforeEveryReadOnlyWhereAReadMayWait) {
+  struct Case {
+    bool inputMayWait;
+    std::size_t writes;
+  };
+  static const Case kCases[] = {{true, 3}, {false, 1}};
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.inputMayWait ? "input may wait" : "batch");
+    const std::string line = std::string(kExamples[0].words) + "\n";
+    StringSource source(line + line + line, line.size());
+    StringSink out;
+    StringSink err;
+    EncodeOptions options{Encoding::Utf8, Encoding::Utf8};
+    options.inputMayWait = c.inputMayWait;
+    EXPECT_EQ(runEncode({}, source, out, err, options), 0);
+    const std::string code = std::string(kExamples[0].code) + "\n";
+    EXPECT_EQ(out.text, code + code + code);
+    EXPECT_EQ(out.writes(), c.writes);
+  }
+}
+
 TEST(EncodeSession, ReadFailureIsReportedWithTheSystemsReason) {
   FailingSource source(std::string(kExamples[3].words) + "\nfloor=1", 5, "Is a directory");
   StringSink out;
