@@ -43,7 +43,6 @@
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
-
 #include <algorithm>
 #include <array>
 #include <cerrno>
@@ -85,11 +84,11 @@ class AnswerWriter {
     for (long m = 0; m < mails; ++m) {
       const std::int32_t purpose = purposeAnswer();
       put(out, purpose);
-      put(out, fieldValue(7));   // dungeon
-      put(out, fieldValue(7));   // floor
-      put(out, misfits_ ? uniform(256, 65535) : fieldValue(8));  // rescueText
-      put(out, fieldValue(16));  // mailId
-      put(out, fieldValue(9));   // client
+      put(out, fieldValue(7));                                    // dungeon
+      put(out, fieldValue(7));                                    // floor
+      put(out, misfits_ ? uniform(256, 65535) : fieldValue(8));   // rescueText
+      put(out, fieldValue(16));                                   // mailId
+      put(out, fieldValue(9));                                    // client
       if (purpose == 2 || purpose == 3) put(out, fieldValue(9));  // target
       if (purpose > 2) put(out, fieldValue(8));                   // searchItem
       put(out, rewardType());
@@ -105,9 +104,12 @@ class AnswerWriter {
   }
   std::int32_t anyInt() {
     switch (rng_() % 8) {
-      case 0: return INT32_MIN;
-      case 1: return INT32_MAX;
-      default: return static_cast<std::int32_t>(rng_());
+      case 0:
+        return INT32_MIN;
+      case 1:
+        return INT32_MAX;
+      default:
+        return static_cast<std::int32_t>(rng_());
     }
   }
 
@@ -275,10 +277,14 @@ struct Command {
 pid_t start(const Command& c, int pipeIn, int pipeOut, int closeInChild) {
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
-  if (pipeIn >= 0) posix_spawn_file_actions_adddup2(&actions, pipeIn, 0);
-  else if (!c.in.empty()) posix_spawn_file_actions_addopen(&actions, 0, c.in.c_str(), O_RDONLY, 0);
-  if (pipeOut >= 0) posix_spawn_file_actions_adddup2(&actions, pipeOut, 1);
-  else if (!c.out.empty()) posix_spawn_file_actions_addopen(&actions, 1, c.out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  if (pipeIn >= 0)
+    posix_spawn_file_actions_adddup2(&actions, pipeIn, 0);
+  else if (!c.in.empty())
+    posix_spawn_file_actions_addopen(&actions, 0, c.in.c_str(), O_RDONLY, 0);
+  if (pipeOut >= 0)
+    posix_spawn_file_actions_adddup2(&actions, pipeOut, 1);
+  else if (!c.out.empty())
+    posix_spawn_file_actions_addopen(&actions, 1, c.out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
   if (!c.err.empty()) posix_spawn_file_actions_addopen(&actions, 2, c.err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
   if (closeInChild >= 0) posix_spawn_file_actions_addclose(&actions, closeInChild);
   if (pipeIn >= 0) posix_spawn_file_actions_addclose(&actions, pipeIn);
@@ -545,21 +551,90 @@ int main(int argc, char** argv) {
 
   std::vector<Scenario> scenarios;
   const auto add = [&](Scenario s) { scenarios.push_back(std::move(s)); };
-  add({"mailcode, file into a new file, 2 processors", 0.65, 2, 1, batch(answersPath, true, &Build::mailcode),
-       copyFloor(answersPath, dialogueRef, false), &dialogueRef, outPath, errPath, {}, {}, {}});
-  add({"mailcode, file into a new file, 1 processor", 0.9, 1, 1, batch(answersPath, true, &Build::mailcode),
-       copyFloor(answersPath, dialogueRef, false), &dialogueRef, outPath, errPath, {}, {}, {}});
-  add({"mailcode, a warning every mail, errors into a file of their own", 1.5, 2, 1,
-       batch(misfitsPath, true, &Build::mailcode), copyFloor(misfitsPath, misfitRef, false), &misfitRef, outPath,
-       errPath, {}, {}, {}});
-  add({"mailcode, into a pipe | cat > file", 1.2, 2, 1, piped, copyFloor(answersPath, dialogueRef, true),
-       &dialogueRef, outPath, errPath, {}, {}, {}});
-  add({"mailcode-decode, code page 932 lines", 2.0, 2, 1, batch(cp932Path, true, &Build::decode),
-       copyFloor(cp932Path, decodeRef, false), &decodeRef, outPath, errPath, {}, {}, {}});
-  add({"mailcode-decode, UTF-8 lines", 3.0, 2, 1, batch(utf8Path, true, &Build::decode),
-       copyFloor(utf8Path, decodeUtf8Ref, false), &decodeUtf8Ref, outPath, errPath, {}, {}, {}});
-  add({"mailcode-encode", 2.5, 2, 1, batch(fieldsPath, true, &Build::encode), copyFloor(fieldsPath, encodeRef, false),
-       &encodeRef, outPath, errPath, {}, {}, {}});
+  add({"mailcode, file into a new file, 2 processors",
+       0.65,
+       2,
+       1,
+       batch(answersPath, true, &Build::mailcode),
+       copyFloor(answersPath, dialogueRef, false),
+       &dialogueRef,
+       outPath,
+       errPath,
+       {},
+       {},
+       {}});
+  add({"mailcode, file into a new file, 1 processor",
+       0.9,
+       1,
+       1,
+       batch(answersPath, true, &Build::mailcode),
+       copyFloor(answersPath, dialogueRef, false),
+       &dialogueRef,
+       outPath,
+       errPath,
+       {},
+       {},
+       {}});
+  add({"mailcode, a warning every mail, errors into a file of their own",
+       1.5,
+       2,
+       1,
+       batch(misfitsPath, true, &Build::mailcode),
+       copyFloor(misfitsPath, misfitRef, false),
+       &misfitRef,
+       outPath,
+       errPath,
+       {},
+       {},
+       {}});
+  add({"mailcode, into a pipe | cat > file",
+       1.2,
+       2,
+       1,
+       piped,
+       copyFloor(answersPath, dialogueRef, true),
+       &dialogueRef,
+       outPath,
+       errPath,
+       {},
+       {},
+       {}});
+  add({"mailcode-decode, code page 932 lines",
+       2.0,
+       2,
+       1,
+       batch(cp932Path, true, &Build::decode),
+       copyFloor(cp932Path, decodeRef, false),
+       &decodeRef,
+       outPath,
+       errPath,
+       {},
+       {},
+       {}});
+  add({"mailcode-decode, UTF-8 lines",
+       3.0,
+       2,
+       1,
+       batch(utf8Path, true, &Build::decode),
+       copyFloor(utf8Path, decodeUtf8Ref, false),
+       &decodeUtf8Ref,
+       outPath,
+       errPath,
+       {},
+       {},
+       {}});
+  add({"mailcode-encode",
+       2.5,
+       2,
+       1,
+       batch(fieldsPath, true, &Build::encode),
+       copyFloor(fieldsPath, encodeRef, false),
+       &encodeRef,
+       outPath,
+       errPath,
+       {},
+       {},
+       {}});
   add({"mailcode, one mail, against /bin/true", 1.1, 2, 50, oneMailRuns, trueRuns, nullptr, {}, {}, {}, {}, {}});
 
   const auto check = [&](const Scenario& s, const Run& run, const char* which, long round) {
@@ -620,9 +695,10 @@ int main(int argc, char** argv) {
   for (const std::string& f : files) ::unlink(f.c_str());
   ::rmdir(dir.c_str());
 
-  std::printf("e2e: %ld mails, %.1fMB of answers, %.1fMB of output; %ld rounds; ratio = median program / median "
-              "floor [min-max of the program's runs]\n",
-              mails, megabytes(answers.size()), megabytes(dialogueRef.out.size()), rounds);
+  std::printf(
+      "e2e: %ld mails, %.1fMB of answers, %.1fMB of output; %ld rounds; ratio = median program / median "
+      "floor [min-max of the program's runs]\n",
+      mails, megabytes(answers.size()), megabytes(dialogueRef.out.size()), rounds);
   for (const Scenario& s : scenarios) {
     const double floor = s.floorTimes.med();
     char goal[32] = "no goal set";
@@ -631,8 +707,8 @@ int main(int argc, char** argv) {
                 s.programTimes.med() / floor, goal, s.programTimes.med(), s.programTimes.min(), s.programTimes.max(),
                 floor);
     if (baseline)
-      std::printf(" | baseline ratio=%.2f %.1fms [%.1f-%.1f]", s.baselineTimes.med() / floor,
-                  s.baselineTimes.med(), s.baselineTimes.min(), s.baselineTimes.max());
+      std::printf(" | baseline ratio=%.2f %.1fms [%.1f-%.1f]", s.baselineTimes.med() / floor, s.baselineTimes.med(),
+                  s.baselineTimes.min(), s.baselineTimes.max());
     std::printf("\n");
   }
   std::printf("e2e: peak RSS one mail=%ldKB 10000 mails=%ldKB 100000 mails=%ldKB (%s; /bin/true measures %ldKB)\n",

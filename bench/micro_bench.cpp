@@ -6,7 +6,6 @@
 // strict read timed in the same run.
 
 #include <benchmark/benchmark.h>
-
 #include <algorithm>  // min
 #include <array>
 #include <chrono>
@@ -21,10 +20,10 @@
 #include "decode_session.h"
 #include "dialogue.h"
 #include "encode_session.h"
-#include "streams.h"
-#include "memory_source.h"
 #include "mail_record.h"
+#include "memory_source.h"
 #include "number_reader.h"
+#include "streams.h"
 #include "suggestions.h"
 
 namespace {
@@ -40,9 +39,8 @@ std::array<MailRecord, 1024> randomRecords() {
 }
 
 // The fields the dialogue writes, in the order it asks.
-constexpr Field kAnswered[] = {field::purpose,  field::dungeon,    field::floor,      field::rescueText,
-                               field::mailId,   field::client,     field::target,     field::searchItem,
-                               field::rewardType, field::rewardItem};
+constexpr Field kAnswered[] = {field::purpose, field::dungeon, field::floor,      field::rescueText, field::mailId,
+                               field::client,  field::target,  field::searchItem, field::rewardType, field::rewardItem};
 
 void BM_Encode(benchmark::State& state) {
   std::array<MailRecord, 1024> records = randomRecords();
@@ -225,8 +223,8 @@ void BM_Suggest(benchmark::State& state, const char* text) {
     found = s.count + s.more;
     benchmark::DoNotOptimize(found);
   }
-  const double ns = std::chrono::duration<double, std::nano>(Clock::now() - start).count() /
-                    static_cast<double>(state.iterations());
+  const double ns =
+      std::chrono::duration<double, std::nano>(Clock::now() - start).count() / static_cast<double>(state.iterations());
   state.counters["ns_per_code"] = ns;
   state.counters["read_ns"] = read;
   state.counters["reads"] = ns / read;

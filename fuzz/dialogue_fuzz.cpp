@@ -38,10 +38,10 @@
 #include "background_sink.h"
 #include "code_tables.h"
 #include "dialogue.h"
-#include "streams.h"
 #include "mail_record.h"
 #include "printable_ranges.h"
 #include "questions.h"  // the question texts, not their order: the model keeps its own
+#include "streams.h"
 #include "texts.h"
 
 namespace {
@@ -305,9 +305,10 @@ std::size_t utf8At(std::string_view s, std::size_t i, char32_t& cp) {
   for (std::size_t n = 1; n <= 4 && n <= rest.size(); ++n)
     if (validUtf8(rest.substr(0, n))) {
       const auto b = [&](std::size_t k) { return static_cast<unsigned char>(rest[k]); };
-      cp = n == 1 ? b(0) : n == 2 ? (b(0) & 0x1F) << 6 | (b(1) & 0x3F)
-         : n == 3 ? (b(0) & 0x0F) << 12 | (b(1) & 0x3F) << 6 | (b(2) & 0x3F)
-                  : (b(0) & 0x07) << 18 | (b(1) & 0x3F) << 12 | (b(2) & 0x3F) << 6 | (b(3) & 0x3F);
+      cp = n == 1   ? b(0)
+           : n == 2 ? (b(0) & 0x1F) << 6 | (b(1) & 0x3F)
+           : n == 3 ? (b(0) & 0x0F) << 12 | (b(1) & 0x3F) << 6 | (b(2) & 0x3F)
+                    : (b(0) & 0x07) << 18 | (b(1) & 0x3F) << 12 | (b(2) & 0x3F) << 6 | (b(3) & 0x3F);
       return n;
     }
   return 0;
@@ -326,7 +327,10 @@ std::string shownAnswer(std::string_view answer, Encoding e) {
   for (std::size_t drop = 1; !utf8 && cut && drop <= 3 && drop <= bytes.size(); ++drop) {
     const std::string_view tail = bytes.substr(bytes.size() - drop);
     const auto lead = static_cast<unsigned char>(tail[0]);
-    const std::size_t needs = lead >= 0xF0 && lead <= 0xF4 ? 4 : lead >= 0xE0 && lead <= 0xEF ? 3 : lead >= 0xC2 && lead <= 0xDF ? 2 : 0;
+    const std::size_t needs = lead >= 0xF0 && lead <= 0xF4   ? 4
+                              : lead >= 0xE0 && lead <= 0xEF ? 3
+                              : lead >= 0xC2 && lead <= 0xDF ? 2
+                                                             : 0;
     bool continuations = true;
     for (std::size_t k = 1; k < tail.size(); ++k) continuations &= (static_cast<unsigned char>(tail[k]) & 0xC0) == 0x80;
     if (needs > drop && continuations && validUtf8(bytes.substr(0, bytes.size() - drop))) {
@@ -347,9 +351,12 @@ std::string shownAnswer(std::string_view answer, Encoding e) {
     const auto c = static_cast<unsigned char>(bytes[i]);
     if (c < 0x80) {
       afterBase = c > 0x20 && c < 0x7F;
-      if (c == '\\') out += "\\\\";
-      else if (c >= 0x20 && c < 0x7F) out += static_cast<char>(c);
-      else hex(bytes.substr(i, 1));
+      if (c == '\\')
+        out += "\\\\";
+      else if (c >= 0x20 && c < 0x7F)
+        out += static_cast<char>(c);
+      else
+        hex(bytes.substr(i, 1));
       ++i;
     } else if (utf8) {
       char32_t cp = 0;
@@ -357,8 +364,10 @@ std::string shownAnswer(std::string_view answer, Encoding e) {
       const printable::Class kind = e == Encoding::Utf8 ? classOfCodePoint(cp) : printable::Class::Escaped;
       const bool shown = kind == printable::Class::Base || kind == printable::Class::Space ||
                          (kind == printable::Class::Mark && afterBase);
-      if (shown) out += bytes.substr(i, n);
-      else hex(bytes.substr(i, n));
+      if (shown)
+        out += bytes.substr(i, n);
+      else
+        hex(bytes.substr(i, n));
       afterBase = shown && kind != printable::Class::Space;
       i += n;
     } else if ((c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC)) {
@@ -369,16 +378,20 @@ std::string shownAnswer(std::string_view answer, Encoding e) {
       }
       const auto t = static_cast<unsigned char>(bytes[i + 1]);
       if (t >= 0x40 && t <= 0xFC && t != 0x7F) {
-        if (e == Encoding::Cp932 && shownCp932(c, t)) out += bytes.substr(i, 2);
-        else hex(bytes.substr(i, 2));
+        if (e == Encoding::Cp932 && shownCp932(c, t))
+          out += bytes.substr(i, 2);
+        else
+          hex(bytes.substr(i, 2));
         i += 2;
       } else {
         hex(bytes.substr(i, 1));
         ++i;
       }
     } else {
-      if (e == Encoding::Cp932 && c >= 0xA1 && c <= 0xDF) out += static_cast<char>(c);
-      else hex(bytes.substr(i, 1));
+      if (e == Encoding::Cp932 && c >= 0xA1 && c <= 0xDF)
+        out += static_cast<char>(c);
+      else
+        hex(bytes.substr(i, 1));
       ++i;
     }
   }
@@ -466,8 +479,9 @@ class ModelReader {
       std::string_view form;
       bool minus;
     };
-    static constexpr Sign signs[] = {{"+", false},        {"-", true},          {"\x81\x7B", false},
-                                     {"\x81\x7C", true}, {"\xEF\xBC\x8B", false}, {"\xEF\xBC\x8D", true}};
+    static constexpr Sign signs[] = {
+        {"+", false},          {"-", true}, {"\x81\x7B", false}, {"\x81\x7C", true}, {"\xEF\xBC\x8B", false},
+        {"\xEF\xBC\x8D", true}};
     for (const Sign& sign : signs)
       if (at(pos, sign.form)) {
         negative = sign.minus;
@@ -551,12 +565,9 @@ Expected model(std::string_view input, Encoding e, bool readError) {
     const Asked first = ask(0, 6, labels::purpose, purpose, at);
     if (first == Ended) return x;
     if (first == Failed) return readFailed();
-    std::vector<Question> questions = {{0, 12, 3, labels::purpose},
-                                       {6, 87, 7, labels::dungeon},
-                                       {7, 94, 7, labels::floor},
-                                       {8, 63, 8, labels::rescueText},
-                                       {9, 71, 16, labels::mailId},
-                                       {10, 19, 9, labels::client}};
+    std::vector<Question> questions = {{0, 12, 3, labels::purpose}, {6, 87, 7, labels::dungeon},
+                                       {7, 94, 7, labels::floor},   {8, 63, 8, labels::rescueText},
+                                       {9, 71, 16, labels::mailId}, {10, 19, 9, labels::client}};
     if (purpose == 2 || purpose == 3) questions.push_back({11, 28, 9, labels::target});
     if (purpose > 2) questions.push_back({12, 37, 8, labels::searchItem});
     questions.push_back({13, 45, 4, labels::rewardType});
@@ -632,7 +643,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
           "output before a failed write differs from the model's");
     check(!err.empty() && err.back() == failed, "a failed write not reported last", describe(err));
     check(err.size() - 1 <= expected.err.size() && std::equal(err.begin(), err.end() - 1, expected.err.begin()),
-          "messages before a failed write differ from the model's", describe(err) + " / model: " + describe(expected.err));
+          "messages before a failed write differ from the model's",
+          describe(err) + " / model: " + describe(expected.err));
     check(run.status == 1, "a failed write with status 0");
     return 0;
   }
@@ -672,7 +684,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   runOnce(input, plain, reference);
   const Expected swapped = model(input, plain.errEncoding, plain.errorAtEnd);
   check(reference.status == run.status, "status depends on chunking, buffers or encoding");
-  check(checkOutput(reference.out, plain.outEncoding) == out, "questions or codes depend on chunking, buffers or encoding");
-  check(checkErrors(reference, plain.errEncoding) == swapped.err, "messages in the other encoding differ from the model's");
+  check(checkOutput(reference.out, plain.outEncoding) == out,
+        "questions or codes depend on chunking, buffers or encoding");
+  check(checkErrors(reference, plain.errEncoding) == swapped.err,
+        "messages in the other encoding differ from the model's");
   return 0;
 }

@@ -1,8 +1,9 @@
 // Code page 932 through MultiByteToWideChar and WideCharToMultiByte, by way of UTF-16.
 #include "iconv_helper.h"
 
-#include <stdexcept>
 #include <windows.h>
+
+#include <stdexcept>
 
 namespace {
 

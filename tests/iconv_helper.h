@@ -14,7 +14,6 @@ std::string fromCp932(std::string_view cp932);
 #else
 
 #include <iconv.h>
-
 #include <stdexcept>
 
 inline std::string iconvConvert(std::string_view in, const char* from, const char* to) {

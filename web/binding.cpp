@@ -7,7 +7,6 @@
 // static buffer until the next call that returns a string, which is all the page needs: it copies each
 // one into JavaScript at once.
 #include <emscripten/emscripten.h>
-
 #include <algorithm>  // max, min
 #include <array>
 #include <cstddef>
@@ -112,12 +111,18 @@ static_assert(NAMES_BYTES < std::tuple_size_v<decltype(returned)>, "the names fi
 
 constexpr Reason reasonOf(CodeError e) {
   switch (e) {
-    case CodeError::None: return Reason::None;
-    case CodeError::WrongLength: return Reason::WrongLength;
-    case CodeError::NotACodeCharacter: return Reason::NotACodeCharacter;
-    case CodeError::ChecksumMismatch: return Reason::ChecksumMismatch;
-    case CodeError::NotEncoded: return Reason::NotEncoded;
-    case CodeError::NotWritten: return Reason::NotWritten;
+    case CodeError::None:
+      return Reason::None;
+    case CodeError::WrongLength:
+      return Reason::WrongLength;
+    case CodeError::NotACodeCharacter:
+      return Reason::NotACodeCharacter;
+    case CodeError::ChecksumMismatch:
+      return Reason::ChecksumMismatch;
+    case CodeError::NotEncoded:
+      return Reason::NotEncoded;
+    case CodeError::NotWritten:
+      return Reason::NotWritten;
   }
   return Reason::None;
 }
@@ -148,7 +153,9 @@ EMSCRIPTEN_KEEPALIVE const char* mailcode_question(int i, int n) {
 }
 
 // Whether the dialogue asks field i in a mail of this purpose, by the dialogue's own rule.
-EMSCRIPTEN_KEEPALIVE int mailcode_asks(int i, int purpose) { return validField(i) && isAsked(Questions[i].asked, purpose); }
+EMSCRIPTEN_KEEPALIVE int mailcode_asks(int i, int purpose) {
+  return validField(i) && isAsked(Questions[i].asked, purpose);
+}
 
 // The code of a new mail whose fields hold these values, in the order of Questions, as the dialogue
 // prints it in UTF-8; a question that the purpose does not ask is the caller's 0, as in a new record.
@@ -156,7 +163,8 @@ EMSCRIPTEN_KEEPALIVE int mailcode_asks(int i, int purpose) { return validField(i
 EMSCRIPTEN_KEEPALIVE const char* mailcode_encode(int purpose, int dungeon, int floor, int rescueText, int mailId,
                                                  int client, int target, int searchItem, int rewardType,
                                                  int rewardItem) {
-  const int values[] = {purpose, dungeon, floor, rescueText, mailId, client, target, searchItem, rewardType, rewardItem};
+  const int values[] = {purpose, dungeon, floor,      rescueText, mailId,
+                        client,  target,  searchItem, rewardType, rewardItem};
   static_assert(std::size(values) == std::size(Questions));
   MailRecord record;
   for (int i = 0; i < FIELD_COUNT; ++i) {
@@ -182,8 +190,7 @@ EMSCRIPTEN_KEEPALIVE int mailcode_answer(int i, int size) {
   std::array<char, 128> buffer;
   NumberReader reader(source, buffer);
   const NumberReader::Result r = reader.next();
-  if (r.status != NumberReader::Status::Number || r.value < 0 || r.value >= (1 << Questions[i].field.width))
-    return -1;
+  if (r.status != NumberReader::Status::Number || r.value < 0 || r.value >= (1 << Questions[i].field.width)) return -1;
   // A second word would answer the next question.
   return reader.next().status == NumberReader::Status::End ? r.value : -1;
 }
@@ -216,13 +223,16 @@ EMSCRIPTEN_KEEPALIVE int mailcode_read_field(int i) {
 EMSCRIPTEN_KEEPALIVE const char* mailcode_read_reason() {
   switch (readReason) {
     case Reason::None:
-    case Reason::Blank: return give("");
-    case Reason::TooLong: return give(texts::lineTooLong.utf8);
+    case Reason::Blank:
+      return give("");
+    case Reason::TooLong:
+      return give(texts::lineTooLong.utf8);
     case Reason::WrongLength:
     case Reason::NotACodeCharacter:
     case Reason::ChecksumMismatch:
     case Reason::NotEncoded:
-    case Reason::NotWritten: break;
+    case Reason::NotWritten:
+      break;
   }
   return give(CodeReason(readCheck, Encoding::Utf8).view());
 }
@@ -303,9 +313,14 @@ EMSCRIPTEN_KEEPALIVE int mailcode_read_suggestion_marks(int i) {
     const Change& c = s.changes[static_cast<std::size_t>(k)];
     switch (c.type) {
       case ChangeType::Replace:
-      case ChangeType::Insert: marks |= 1 << c.position; break;
-      case ChangeType::Swap: marks |= 3 << c.position; break;
-      case ChangeType::Delete: break;
+      case ChangeType::Insert:
+        marks |= 1 << c.position;
+        break;
+      case ChangeType::Swap:
+        marks |= 3 << c.position;
+        break;
+      case ChangeType::Delete:
+        break;
     }
   }
   return marks & ((1 << CODE_GROUPS) - 1);

@@ -1,12 +1,12 @@
 #include "dialogue.h"
 
-#include <string>
-#include <vector>
 #include <array>
 #include <cstdint>
 #include <span>
+#include <string>
 #include <string_view>
 #include <utility>  // index_sequence
+#include <vector>
 
 #include "buffered_writer.h"
 #include "code_text.h"
@@ -113,8 +113,8 @@ class Session {
  private:
   enum class Outcome {
     Answered,
-    InputEnded,    // before the first answer of a mail, or at the question whether to go on
-    MailCut,       // the input ended inside a mail
+    InputEnded,  // before the first answer of a mail, or at the question whether to go on
+    MailCut,     // the input ended inside a mail
     ReadFailed,
     OutputFailed,
   };
@@ -139,8 +139,7 @@ class Session {
   // One answer of takeRest; false, with the question in `stop`, at the first answer that is not plain,
   // or that does not fit its field: then `misfit`, and the value is in `answer`.
   template <std::size_t I>
-  MAILCODE_ALWAYS_INLINE bool take(std::int32_t purposeAnswer, std::size_t& stop, bool& misfit,
-                                   std::int32_t& answer);
+  MAILCODE_ALWAYS_INLINE bool take(std::int32_t purposeAnswer, std::size_t& stop, bool& misfit, std::int32_t& answer);
 
   // Writes `question` and reads its answer into `answer`, asking again after every bad answer; `label`
   // names the question in messages. The common case, a question that fits the output buffer and a
@@ -171,9 +170,9 @@ class Session {
   Encoding outEncoding_;
   bool wholeMails_;
   std::size_t* wholeMailCount_;
-  bool codesOnly_;  // the questions and the banner are left unwritten
+  bool codesOnly_;            // the questions and the banner are left unwritten
   bool anyRejected_ = false;  // an answer was bad: the run ends with status 1 whatever else happens
-  MailRecord record_;  // one record for the whole run: a skipped question keeps the earlier answer
+  MailRecord record_;         // one record for the whole run: a skipped question keeps the earlier answer
   std::array<WarningParts, QUESTION_COUNT> warningParts_;
 };
 
@@ -338,7 +337,8 @@ std::array<Session::WarningParts, QUESTION_COUNT> Session::warningParts(Encoding
   for (std::size_t i = 0; i < QUESTION_COUNT; ++i) {
     const Question& q = Questions[i];
     const Decimal most((1LL << q.field.width) - 1);
-    for (std::string_view part : {texts::line.in(e), q.label.in(e), texts::labelEnd.in(e)}) parts[i].beforeAnswer.add(part);
+    for (std::string_view part : {texts::line.in(e), q.label.in(e), texts::labelEnd.in(e)})
+      parts[i].beforeAnswer.add(part);
     for (std::string_view part : {texts::notInField.in(e), most.view(), texts::notInFieldWrite.in(e)})
       parts[i].afterAnswer.add(part);
   }
@@ -352,9 +352,9 @@ void Session::warnNotInField(std::size_t question, std::int32_t answer) {
   const Decimal typed(answer);
   const Decimal written(static_cast<long long>(static_cast<std::uint32_t>(answer) & ((1u << field.width) - 1)));
   TextBuffer<Messages::LINE_BYTES> text;
-  for (std::string_view part : {messages_.program(), std::string_view(": "), line.view(), fixed.beforeAnswer.view(),
-                                typed.view(), fixed.afterAnswer.view(), written.view(),
-                                texts::notInFieldEnd.in(messages_.encoding())})
+  for (std::string_view part :
+       {messages_.program(), std::string_view(": "), line.view(), fixed.beforeAnswer.view(), typed.view(),
+        fixed.afterAnswer.view(), written.view(), texts::notInFieldEnd.in(messages_.encoding())})
     text.add(part);
   messages_.writeLine(text.view());
 }

@@ -5,8 +5,8 @@
 #include <cstddef>
 #include <span>
 
-#include "streams.h"
 #include "options.h"  // ProgramSpec
+#include "streams.h"
 #include "texts.h"
 
 struct DialogueOptions {

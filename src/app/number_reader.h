@@ -89,11 +89,11 @@ class NumberReader {
     // A base that no read position comes near: the window is empty.
     static constexpr std::size_t NONE = SIZE_MAX / 2;
     std::size_t base = NONE;
-    std::uint64_t nonSpaces = 0;  // all but ASCII white space
-    std::uint64_t nonDigits = 0;  // all but ASCII digits
+    std::uint64_t nonSpaces = 0;     // all but ASCII white space
+    std::uint64_t nonDigits = 0;     // all but ASCII digits
     std::uint64_t numberStarts = 0;  // what may begin a number: ASCII digits, + and -
-    std::uint64_t minus = 0;   // -
-    std::uint64_t lineEnds = 0;  // the bytes that end a line (see consume)
+    std::uint64_t minus = 0;         // -
+    std::uint64_t lineEnds = 0;      // the bytes that end a line (see consume)
   };
 
   // next() for the common case, a plain ASCII number followed by ASCII white space, all inside the
@@ -140,7 +140,7 @@ class NumberReader {
   void countLinesTo(std::size_t pos);
   std::size_t counted_ = 0;  // lines_ holds the line ends in the bytes before buffer_[counted_]
   std::size_t lines_ = 0;
-  bool afterCr_ = false;     // the byte before buffer_[counted_] was a CR
+  bool afterCr_ = false;       // the byte before buffer_[counted_] was a CR
   std::size_t wordStart_ = 0;  // where the word of the last next() began, while its line is not known
   bool wordLineKnown_ = true;
   std::size_t wordLine_ = 0;

@@ -30,7 +30,7 @@ bool setEncoding(std::string_view value, EncodingChoice& encoding) {
     EncodingChoice choice;
   };
   static constexpr Name NAMES[] = {
-      {"auto", EncodingChoice::Auto},  {"utf-8", EncodingChoice::Utf8},   {"utf8", EncodingChoice::Utf8},
+      {"auto", EncodingChoice::Auto},   {"utf-8", EncodingChoice::Utf8},   {"utf8", EncodingChoice::Utf8},
       {"cp932", EncodingChoice::Cp932}, {"cp-932", EncodingChoice::Cp932},
   };
   std::string lower(value);

@@ -1,9 +1,10 @@
 #include "platform.h"
 
 #include <windows.h>
-#include <shellapi.h>  // CommandLineToArgvW
+
 #include <fcntl.h>     // _O_BINARY
 #include <io.h>        // _setmode
+#include <shellapi.h>  // CommandLineToArgvW
 
 void prepareStandardStreams() {
   for (int fd : {0, 1, 2}) _setmode(fd, _O_BINARY);

@@ -1,12 +1,12 @@
 #include "terminal.h"
 
-#include <clocale>
-#include <cstdlib>   // getenv
 #include <langinfo.h>
-#include <string>
-#include <string_view>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <clocale>
+#include <cstdlib>  // getenv
+#include <string>
+#include <string_view>
 
 namespace {
 
@@ -14,8 +14,10 @@ namespace {
 std::string normalized(std::string_view name) {
   std::string n;
   for (char c : name) {
-    if (c >= 'A' && c <= 'Z') n += static_cast<char>(c - 'A' + 'a');
-    else if ((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')) n += c;
+    if (c >= 'A' && c <= 'Z')
+      n += static_cast<char>(c - 'A' + 'a');
+    else if ((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'))
+      n += c;
   }
   return n;
 }
@@ -24,9 +26,9 @@ std::string normalized(std::string_view name) {
 // normalized: each writes the texts' kanji and kana in the same bytes as code page 932.
 bool isShiftJis(std::string_view charset) {
   static constexpr std::string_view NAMES[] = {
-      "sjis",      "shiftjis",      "csshiftjis", "mskanji", "shiftjisx0213",  // Shift_JIS itself
-      "cp932",     "ms932",         "windows31j", "cswindows31j", "sjisopen", "sjiswin",  // code page 932
-      "ibm932",    "csibm932",      "ibm943",     "csibm943",  // IBM's
+      "sjis",   "shiftjis", "csshiftjis", "mskanji",      "shiftjisx0213",             // Shift_JIS itself
+      "cp932",  "ms932",    "windows31j", "cswindows31j", "sjisopen",      "sjiswin",  // code page 932
+      "ibm932", "csibm932", "ibm943",     "csibm943",                                  // IBM's
   };
   const std::string name = normalized(charset);
   for (std::string_view n : NAMES)
@@ -60,9 +62,12 @@ bool localeIsShiftJis() {
 
 Encoding encodingFor(int fd, EncodingChoice choice) {
   switch (choice) {
-    case EncodingChoice::Utf8: return Encoding::Utf8;
-    case EncodingChoice::Cp932: return Encoding::Cp932;
-    case EncodingChoice::Auto: break;
+    case EncodingChoice::Utf8:
+      return Encoding::Utf8;
+    case EncodingChoice::Cp932:
+      return Encoding::Cp932;
+    case EncodingChoice::Auto:
+      break;
   }
   if (!isTerminal(fd)) return Encoding::Cp932;
   return localeIsShiftJis() ? Encoding::Cp932 : Encoding::Utf8;

@@ -1,14 +1,14 @@
 #include "decode_session.h"
 
-#include <string>
-#include <vector>
 #include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstring>  // memcpy, memcmp
+#include <string>
 #include <string_view>
 #include <type_traits>  // integral_constant
-#include <utility>  // index_sequence
+#include <utility>      // index_sequence
+#include <vector>
 
 #include "buffered_writer.h"
 #include "byte_order.h"  // storeLittleEndian64
@@ -16,10 +16,10 @@
 #include "code_reason.h"
 #include "decimal.h"
 #include "decode_texts.h"
-#include "questions.h"
 #include "line_items.h"
 #include "mail_record.h"
 #include "messages.h"
+#include "questions.h"
 #include "safe_text.h"
 #include "suggestion_words.h"
 #include "suggestions.h"
@@ -39,21 +39,28 @@ constexpr bool isSeparatorPlace(std::size_t c) { return c == 5 || c == 13; }
 // The value of each code character in UTF-8 by its first byte (E2, E3 or EF: every one of them lies in
 // U+2000..U+2FFF, U+3000..U+3FFF or U+F000..U+FFFF) and the low six bits of its two further bytes; -1
 // for every other character.
-constexpr std::size_t utf8LeadIndex(unsigned char lead) { return lead == 0xE2 ? 0 : lead == 0xE3 ? 1 : lead == 0xEF ? 2 : 3; }
+constexpr std::size_t utf8LeadIndex(unsigned char lead) {
+  return lead == 0xE2 ? 0 : lead == 0xE3 ? 1 : lead == 0xEF ? 2 : 3;
+}
 constexpr auto Utf8Values = [] {
   std::array<signed char, 4 * 64 * 64> values{};
   for (auto& v : values) v = -1;
   for (int v = 0; v < 128; ++v) {
-    const auto at = [v](int k) { return static_cast<unsigned char>(CodeAlphabetUtf8[3 * static_cast<std::size_t>(v) + static_cast<std::size_t>(k)]); };
+    const auto at = [v](int k) {
+      return static_cast<unsigned char>(
+          CodeAlphabetUtf8[3 * static_cast<std::size_t>(v) + static_cast<std::size_t>(k)]);
+    };
     values[utf8LeadIndex(at(0)) * 4096 + (at(1) & 0x3F) * 64 + (at(2) & 0x3F)] = static_cast<signed char>(v);
   }
   return values;
 }();
-static_assert([] {
-  for (std::size_t i = 0; i < CodeAlphabetUtf8.size(); i += 3)
-    if (utf8LeadIndex(static_cast<unsigned char>(CodeAlphabetUtf8[i])) == 3) return false;
-  return true;
-}(), "every code character begins with E2, E3 or EF in UTF-8");
+static_assert(
+    [] {
+      for (std::size_t i = 0; i < CodeAlphabetUtf8.size(); i += 3)
+        if (utf8LeadIndex(static_cast<unsigned char>(CodeAlphabetUtf8[i])) == 3) return false;
+      return true;
+    }(),
+    "every code character begins with E2, E3 or EF in UTF-8");
 
 // The value of the UTF-8 code character at `p`, or -1.
 int utf8Value(const unsigned char* p) {
@@ -114,7 +121,8 @@ bool readPrintedForm(std::string_view code, PackedRecord& packed) {
 bool passesRecordChecks(const PackedRecord& r) {
   constexpr std::uint64_t EVEN_BYTES = 0x00FF00FF00FF00FF;
   const std::uint64_t a = r.low >> 8;
-  const std::uint64_t lanes = (a & EVEN_BYTES) + ((a >> 8) & EVEN_BYTES) + (r.high & EVEN_BYTES) + ((r.high >> 8) & EVEN_BYTES);
+  const std::uint64_t lanes =
+      (a & EVEN_BYTES) + ((a >> 8) & EVEN_BYTES) + (r.high & EVEN_BYTES) + ((r.high >> 8) & EVEN_BYTES);
   const auto sum = static_cast<unsigned>((lanes * 0x0001000100010001) >> 48);
   const auto bitsOf = [&r](Field f) {
     const std::uint64_t word = f.firstBit >= 64 ? r.high >> (f.firstBit - 64) : r.low >> f.firstBit;
@@ -160,11 +168,13 @@ char* writeDecimal(char* p, std::uint32_t v) {
   }
   return p;
 }
-static_assert([] {
-  for (const Question& q : Questions)
-    if (q.field.width >= 17) return false;
-  return true;
-}(), "every field's value has five digits at most");
+static_assert(
+    [] {
+      for (const Question& q : Questions)
+        if (q.field.width >= 17) return false;
+      return true;
+    }(),
+    "every field's value has five digits at most");
 
 // The longest line of fields: every name, its '=' and five digits, a space between and a line feed.
 constexpr std::size_t FIELDS_LINE_BYTES = [] {
@@ -176,8 +186,11 @@ constexpr std::size_t FIELDS_LINE_BYTES = [] {
 class Decoder {
  public:
   Decoder(OutputSink& output, OutputSink& errors, const DecodeOptions& options, std::span<char> outputBuffer)
-      : out_(output, outputBuffer), messages_(out_, errors, options.errorEncoding, "mailcode-decode"),
-        rule_(options.rule), suggest_(options.suggest), quickCodes_(options.quickCodes),
+      : out_(output, outputBuffer),
+        messages_(out_, errors, options.errorEncoding, "mailcode-decode"),
+        rule_(options.rule),
+        suggest_(options.suggest),
+        quickCodes_(options.quickCodes),
         quickCodeCount_(options.quickCodeCount) {}
 
   // Decodes one code; `tooLong` says that `code` holds only the start of a longer line.
@@ -266,8 +279,7 @@ void Decoder::report(std::string_view code, Place place, long number, bool tooLo
 
   const Decimal where(number);
   // A line too long to read was never checked: it has no CodeReason, which only a failed check has.
-  messages_.write({where.view(),
-                   (place == Place::Line ? t::line : t::argument).in(e),
+  messages_.write({where.view(), (place == Place::Line ? t::line : t::argument).in(e),
                    tooLong ? t::lineTooLong.in(e) : CodeReason(check, e).view(), t::quoteStart.in(e), shown.view(),
                    texts::quoteEnd.in(e)});
 }
@@ -282,10 +294,11 @@ void Decoder::suggest(std::string_view code, Place place, long number) {
   const std::string_view at = (place == Place::Line ? decode_texts::line : decode_texts::argument).in(e);
   for (int i = 0; i < found.count; ++i) {
     const SuggestionWords words(found.shown[i], e);
-    messages_.write({where.view(), at, t::maybe.in(e), words.code(), t::changeStart.in(e), words.change(),
-                     t::changeEnd.in(e)});
+    messages_.write(
+        {where.view(), at, t::maybe.in(e), words.code(), t::changeStart.in(e), words.change(), t::changeEnd.in(e)});
   }
-  if (found.more > 0) messages_.write({where.view(), at, t::moreHead.in(e), Decimal(found.more).view(), t::moreTail.in(e)});
+  if (found.more > 0)
+    messages_.write({where.view(), at, t::moreHead.in(e), Decimal(found.more).view(), t::moreTail.in(e)});
 }
 
 int Decoder::finish() { return messages_.finish(anyFailed_ ? 1 : 0); }

@@ -1,26 +1,26 @@
 #include "encode_session.h"
 
-#include <string>
-#include <vector>
 #include <array>
 #include <charconv>  // from_chars
 #include <cstddef>
 #include <cstdint>
 #include <cstring>  // memcmp
+#include <string>
 #include <string_view>
 #include <system_error>  // errc
-#include <type_traits>  // integral_constant
-#include <utility>  // index_sequence
+#include <type_traits>   // integral_constant
+#include <utility>       // index_sequence
+#include <vector>
 
 #include "buffered_writer.h"
 #include "byte_order.h"  // storeLittleEndian64
 #include "characters.h"
 #include "code_text.h"
 #include "encode_texts.h"
-#include "questions.h"
 #include "line_items.h"
 #include "mail_record.h"
 #include "messages.h"
+#include "questions.h"
 #include "safe_text.h"
 
 namespace {
@@ -50,8 +50,10 @@ constexpr bool isSpace(char c) { return characters::isAsciiSpace(static_cast<uns
 class Encoder {
  public:
   Encoder(OutputSink& output, OutputSink& errors, const EncodeOptions& options, std::span<char> outputBuffer)
-      : out_(output, outputBuffer), messages_(out_, errors, options.errorEncoding, "mailcode-encode"),
-        outEncoding_(options.outputEncoding), quickLines_(options.quickLines),
+      : out_(output, outputBuffer),
+        messages_(out_, errors, options.errorEncoding, "mailcode-encode"),
+        outEncoding_(options.outputEncoding),
+        quickLines_(options.quickLines),
         quickLineCount_(options.quickLineCount) {}
 
   // A new mail: every field 0, no name given yet.
@@ -218,7 +220,7 @@ void Encoder::report(WordError error, const Question* named, std::string_view wo
     case WordError::NotNameValue:
     case WordError::UnknownName:
     case WordError::RepeatedName: {
-      const Text& reason = error == WordError::NotNameValue ? t::notNameValue
+      const Text& reason = error == WordError::NotNameValue  ? t::notNameValue
                            : error == WordError::UnknownName ? t::unknownName
                                                              : t::repeatedName;
       messages_.write({where.view(), placeText, reason.in(e), quoteStart, shown.view(), quoteEnd});
@@ -235,8 +237,8 @@ void Encoder::rejectLongLine(std::string_view start, long number) {
   const Encoding e = messages_.encoding();
   const Decimal where(number);
   const SafeText shown(start, e, /*cut=*/true);
-  messages_.write({where.view(), t::line.in(e), t::lineTooLong.in(e), t::quoteStart.in(e), shown.view(),
-                   texts::quoteEnd.in(e)});
+  messages_.write(
+      {where.view(), t::line.in(e), t::lineTooLong.in(e), t::quoteStart.in(e), shown.view(), texts::quoteEnd.in(e)});
 }
 
 void Encoder::readFailed(std::string_view reason) {

@@ -4,8 +4,8 @@
 #include <cstddef>
 #include <span>
 
-#include "streams.h"
 #include "options.h"  // ProgramSpec
+#include "streams.h"
 #include "texts.h"
 
 struct EncodeOptions {

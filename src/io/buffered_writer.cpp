@@ -1,15 +1,17 @@
 #include "buffered_writer.h"
 
 #include <algorithm>  // min
-#include <cstring>  // memcpy
+#include <cstring>    // memcpy
 
 void BufferedWriter::writeSlow(std::string_view bytes) {
   while (!bytes.empty() && !failed_) {
     if (used_ == buffer_.size()) {
       buffer_ = sink_.handOff(buffer_);
       used_ = 0;
-      if (buffer_.empty()) fail();
-      else open_ = buffer_.size();
+      if (buffer_.empty())
+        fail();
+      else
+        open_ = buffer_.size();
       continue;  // and stop if that failed: tryWrite counts on nothing being held after a failure
     }
     const std::size_t n = std::min(bytes.size(), buffer_.size() - used_);

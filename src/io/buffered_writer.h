@@ -14,8 +14,7 @@
 class BufferedWriter {
  public:
   // `buffer` must hold at least one byte and outlive the writer.
-  BufferedWriter(OutputSink& sink, std::span<char> buffer)
-      : sink_(sink), buffer_(buffer), open_(buffer.size()) {}
+  BufferedWriter(OutputSink& sink, std::span<char> buffer) : sink_(sink), buffer_(buffer), open_(buffer.size()) {}
 
   // Appends `bytes`, passing full buffers on to the sink. After a failed write everything is dropped.
   void write(std::string_view bytes) {

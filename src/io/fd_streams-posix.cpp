@@ -1,11 +1,11 @@
 #include "fd_streams.h"
 
-#include <cerrno>
-#include <cstring>  // strerror
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <cerrno>
+#include <cstring>  // strerror
 
 namespace {
 

@@ -6,13 +6,13 @@
 // code page, and that code page is never changed.
 #include "fd_streams.h"
 
+#include <windows.h>
+
+#include <io.h>       // _get_osfhandle
 #include <algorithm>  // min
 
 #include "os_handle-win32.h"
 #include "system_message-win32.h"
-
-#include <windows.h>
-#include <io.h>  // _get_osfhandle
 
 static_assert(sizeof(wchar_t) == sizeof(char16_t), "a console's units are UTF-16");
 

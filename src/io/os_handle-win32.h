@@ -1,10 +1,10 @@
 // The system handle behind a C runtime descriptor, for the Windows streams and the terminal rule.
 #pragma once
 
-#include <cstdint>
-
 #include <windows.h>
+
 #include <io.h>  // _get_osfhandle
+#include <cstdint>
 
 // The handle that `osHandle`, an answer of _get_osfhandle, stands for, or null when it stands for none:
 // -1 for a descriptor that is not open, and -2 for a standard stream the process was started without

@@ -1,10 +1,10 @@
 #include "system_message-win32.h"
 
+#include <windows.h>
+
 #include <map>
 #include <mutex>
 #include <string>
-
-#include <windows.h>
 
 namespace {
 

@@ -6,8 +6,7 @@
 
 inline std::uint64_t loadLittleEndian64(const unsigned char* p) {
   return std::uint64_t{p[0]} | std::uint64_t{p[1]} << 8 | std::uint64_t{p[2]} << 16 | std::uint64_t{p[3]} << 24 |
-         std::uint64_t{p[4]} << 32 | std::uint64_t{p[5]} << 40 | std::uint64_t{p[6]} << 48 |
-         std::uint64_t{p[7]} << 56;
+         std::uint64_t{p[4]} << 32 | std::uint64_t{p[5]} << 40 | std::uint64_t{p[6]} << 48 | std::uint64_t{p[7]} << 56;
 }
 
 inline void storeLittleEndian64(unsigned char* p, std::uint64_t word) {

@@ -77,10 +77,10 @@ inline constexpr std::size_t HALF_WIDTH_COUNT = 0xDF - 0xA1 + 1;
 // but for the two sound marks, which map to the spacing marks U+309B and U+309C rather than the
 // combining ones: a code text holds no combined kana, so each mark stays a character of its own.
 inline constexpr std::string_view HalfWidthWideUtf8 =
-    "。「」、・ヲァィゥェォャュョッ"  // FF61
-    "ーアイウエオカキクケコサシスセソ"  // FF70
-    "タチツテトナニヌネノハヒフヘホマ"  // FF80
-    "ミムメモヤユヨラリルレロワン゛゜"; // FF90
+    "。「」、・ヲァィゥェォャュョッ"     // FF61
+    "ーアイウエオカキクケコサシスセソ"   // FF70
+    "タチツテトナニヌネノハヒフヘホマ"   // FF80
+    "ミムメモヤユヨラリルレロワン゛゜";  // FF90
 
 namespace characters_detail {
 constexpr std::array<char32_t, HALF_WIDTH_COUNT> halfWidthWide() {

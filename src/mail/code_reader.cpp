@@ -17,9 +17,8 @@ constexpr std::array<CodePointValue, 128> byCodePoint() {
   std::array<CodePointValue, 128> table{};
   std::size_t i = 0;
   for (int v = 0; v < 128; ++v) table[v] = {cp932::nextChar(CodeAlphabetUtf8, i), v};
-  std::sort(table.begin(), table.end(), [](const CodePointValue& a, const CodePointValue& b) {
-    return a.codePoint < b.codePoint;
-  });
+  std::sort(table.begin(), table.end(),
+            [](const CodePointValue& a, const CodePointValue& b) { return a.codePoint < b.codePoint; });
   return table;
 }
 constexpr auto ByCodePoint = byCodePoint();
@@ -52,7 +51,8 @@ int nextCp932(std::string_view text, std::size_t i, std::size_t& length) {
     length = 1;
     return classify(lead);
   }
-  if (lead >= characters::HALF_WIDTH_FIRST_BYTE && lead < characters::HALF_WIDTH_FIRST_BYTE + characters::HALF_WIDTH_COUNT) {
+  if (lead >= characters::HALF_WIDTH_FIRST_BYTE &&
+      lead < characters::HALF_WIDTH_FIRST_BYTE + characters::HALF_WIDTH_COUNT) {
     length = 1;
     return classify(characters::HALF_WIDTH_FIRST + (lead - characters::HALF_WIDTH_FIRST_BYTE));
   }

@@ -45,7 +45,7 @@ enum class CodeRule {
 
 struct CodeCheck {
   CodeError error = CodeError::None;
-  int position = 0;  // see CodeError; 0 where it says nothing
+  int position = 0;   // see CodeError; 0 where it says nothing
   Field field{0, 0};  // with NotWritten: unset57, client, target, searchItem or rewardItem
 
   constexpr bool ok() const { return error == CodeError::None; }
@@ -72,9 +72,9 @@ bool readsAsUtf8(std::string_view text);
 
 // One character of a code text, white space left out: its code value and where its bytes lie.
 struct TextCharacter {
-  std::int16_t value;   // 0 to 127 for a code character in any of its forms, -1 for any other character
-  std::uint32_t offset; // of its first byte in the text
-  std::uint8_t size;    // its bytes: 1 to 4; 1 for a byte that is no character
+  std::int16_t value;    // 0 to 127 for a code character in any of its forms, -1 for any other character
+  std::uint32_t offset;  // of its first byte in the text
+  std::uint8_t size;     // its bytes: 1 to 4; 1 for a byte that is no character
 };
 
 // Reads `text` as UTF-8 or as code page 932 (`utf8`) into `out`, as parseCode reads it; returns the

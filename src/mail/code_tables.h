@@ -12,8 +12,8 @@
 inline constexpr int CHECKSUM_BASE = 0x69;
 inline constexpr int DEFAULT_ITEM = 0x30;
 
-inline constexpr int CODE_GROUPS = 17;        // seven-bit groups over record bits 0 to 118
-inline constexpr int CODE_TEXT_BYTES = 38;    // 17 characters and 2 separators, two bytes each
+inline constexpr int CODE_GROUPS = 17;      // seven-bit groups over record bits 0 to 118
+inline constexpr int CODE_TEXT_BYTES = 38;  // 17 characters and 2 separators, two bytes each
 
 // clang-format off
 // Code position j shows record group GroupOrder[j] (record bits 7*g to 7*g+6).
@@ -46,8 +46,7 @@ inline constexpr std::string_view CodeAlphabetUtf8 =
 inline constexpr int UTF8_CHAR_BYTES = 3;  // every code character lies in U+0800..U+FFFF
 
 // Group value v shows as the two code page 932 bytes CodeAlphabet[2v], CodeAlphabet[2v+1].
-inline constexpr std::array<char, 256> CodeAlphabet =
-    cp932::encode<256>(CodeAlphabetUtf8);
+inline constexpr std::array<char, 256> CodeAlphabet = cp932::encode<256>(CodeAlphabetUtf8);
 
 // U+3000 IDEOGRAPHIC SPACE between the groups of 5, 7 and 5 characters.
 inline constexpr std::string_view CodeSeparator = cp932::bytes<"　">;

@@ -56,8 +56,8 @@ constexpr DoubleByte fromKuten(int row, int cell) {
   return static_cast<DoubleByte>(lead << 8 | trail);
 }
 
-// A character that no rule or table entry covers (or a byte that is no character) cannot be converted; in a constant expression this
-// is a compile error pointing here.
+// A character that no rule or table entry covers (or a byte that is no character) cannot be converted; in a constant
+// expression this is a compile error pointing here.
 inline void unmappedCharacter() {}
 
 // Code page 932 form of a non-ASCII character, looked up in `more` when no rule or kTable covers it.

@@ -28,9 +28,7 @@ static_assert(RECORD_BYTES == 15, "two words cover the record");
 
 // Field access within one of the two words; the field's first bit is counted in that word.
 constexpr std::uint64_t maskOf(Field f) { return ((std::uint64_t{1} << f.width) - 1) << f.firstBit; }
-constexpr unsigned get(std::uint64_t word, Field f) {
-  return static_cast<unsigned>((word & maskOf(f)) >> f.firstBit);
-}
+constexpr unsigned get(std::uint64_t word, Field f) { return static_cast<unsigned>((word & maskOf(f)) >> f.firstBit); }
 constexpr std::uint64_t set(std::uint64_t word, Field f, std::uint64_t value) {
   return (word & ~maskOf(f)) | (value << f.firstBit);
 }
@@ -91,9 +89,12 @@ std::uint8_t checksumOf(Words w) {
 template <int G>
 unsigned group(Words w) {
   constexpr int bit = 7 * G;
-  if constexpr (bit + 7 <= 64) return static_cast<unsigned>(w.low >> bit) & 0x7F;
-  else if constexpr (bit >= 64) return static_cast<unsigned>(w.high >> (bit - 64)) & 0x7F;
-  else return static_cast<unsigned>((w.low >> bit) | (w.high << (64 - bit))) & 0x7F;
+  if constexpr (bit + 7 <= 64)
+    return static_cast<unsigned>(w.low >> bit) & 0x7F;
+  else if constexpr (bit >= 64)
+    return static_cast<unsigned>(w.high >> (bit - 64)) & 0x7F;
+  else
+    return static_cast<unsigned>((w.low >> bit) | (w.high << (64 - bit))) & 0x7F;
 }
 
 // Code position J and the separator before it, if any, at their constant places in the text.

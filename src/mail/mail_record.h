@@ -32,10 +32,10 @@ constexpr bool fitsField(Field f, std::int64_t value) { return value >= 0 && val
 
 // The fields in bit order; together they cover bits 0 to 119 with no gaps.
 namespace field {
-inline constexpr Field checksum{0, 8};     // sum check over bytes 1 to 14
-inline constexpr Field kind{8, 4};         // always 5
-inline constexpr Field purpose{12, 3};     // purpose of the mail, menu number 0 to 4
-inline constexpr Field zero15{15, 4};      // always 0
+inline constexpr Field checksum{0, 8};  // sum check over bytes 1 to 14
+inline constexpr Field kind{8, 4};      // always 5
+inline constexpr Field purpose{12, 3};  // purpose of the mail, menu number 0 to 4
+inline constexpr Field zero15{15, 4};   // always 0
 inline constexpr Field client{19, 9};
 inline constexpr Field target{28, 9};      // whom the mail is about
 inline constexpr Field searchItem{37, 8};  // item to search for
@@ -46,12 +46,11 @@ inline constexpr Field rescueText{63, 8};  // number of the rescue message text
 inline constexpr Field mailId{71, 16};
 inline constexpr Field dungeon{87, 7};
 inline constexpr Field floor{94, 7};
-inline constexpr Field zero101{101, 18};   // always 0
-inline constexpr Field bit119{119, 1};     // never written, and in no code group
+inline constexpr Field zero101{101, 18};  // always 0
+inline constexpr Field bit119{119, 1};    // never written, and in no code group
 
-inline constexpr Field all[] = {checksum,   kind,    purpose,    zero15, client, target,
-                                searchItem, rewardType, rewardItem, unset57, rescueText, mailId,
-                                dungeon,    floor,   zero101,    bit119};
+inline constexpr Field all[] = {checksum,   kind,    purpose,    zero15, client,  target, searchItem, rewardType,
+                                rewardItem, unset57, rescueText, mailId, dungeon, floor,  zero101,    bit119};
 }  // namespace field
 
 inline constexpr int RECORD_BYTES = 15;

@@ -122,9 +122,9 @@ inline constexpr std::array<char, 2 * NON_CODE_FORMS> NonCodeFormsCp932 =
 namespace slips_detail {
 
 struct Tables {
-  std::array<Alternatives, 128> code{};                // by code value
-  std::array<Alternatives, NON_CODE_FORMS> form{};     // by index in NonCodeForms
-  bool fits = true;                                    // no list overflowed and none holds a value twice
+  std::array<Alternatives, 128> code{};             // by code value
+  std::array<Alternatives, NON_CODE_FORMS> form{};  // by index in NonCodeForms
+  bool fits = true;                                 // no list overflowed and none holds a value twice
 };
 
 constexpr void add(Alternatives& a, int value, SlipKind kind, bool& fits) {
@@ -144,8 +144,10 @@ constexpr void addRow(Tables& t, std::string_view row, SlipKind kind) {
       const int to = codeValueOf(decode(row, k));
       if (k == i || to < 0) continue;
       const int v = codeValueOf(from);
-      if (v >= 0) add(t.code[static_cast<std::size_t>(v)], to, kind, t.fits);
-      else add(t.form[static_cast<std::size_t>(formOf(from))], to, kind, t.fits);
+      if (v >= 0)
+        add(t.code[static_cast<std::size_t>(v)], to, kind, t.fits);
+      else
+        add(t.form[static_cast<std::size_t>(formOf(from))], to, kind, t.fits);
     }
   }
 }

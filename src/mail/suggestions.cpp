@@ -15,13 +15,11 @@ constexpr int BYTE = 256;
 // CHECKSUM_BASE plus the sum over the record's bits of bit * weight is 0 mod 256, where a bit of byte 0
 // weighs minus its place value and a bit of the other bytes its place value in its byte. A group's
 // weight is that sum over its seven bits; the checksum of a code is then one sum over its positions.
-constexpr unsigned bitWeight(int bit) {
-  return bit < 8 ? static_cast<unsigned>(BYTE - (1 << bit)) : 1u << (bit % 8);
-}
+constexpr unsigned bitWeight(int bit) { return bit < 8 ? static_cast<unsigned>(BYTE - (1 << bit)) : 1u << (bit % 8); }
 
 struct WeightTables {
-  std::array<std::array<std::uint8_t, 128>, CODE_GROUPS> weight{};   // by position, value
-  std::array<std::array<std::int8_t, BYTE>, CODE_GROUPS> value{};    // by position, weight: or -1
+  std::array<std::array<std::uint8_t, 128>, CODE_GROUPS> weight{};  // by position, value
+  std::array<std::array<std::int8_t, BYTE>, CODE_GROUPS> value{};   // by position, weight: or -1
   bool distinct = true;
 };
 
@@ -64,10 +62,13 @@ int formOf(std::string_view bytes, bool utf8) {
     if (!characters::decodeUtf8(bytes, 0, c, length)) return -1;
   } else if (bytes.size() == 1) {
     const auto b = static_cast<unsigned char>(bytes[0]);
-    if (b < 0x80) c = b;
-    else if (b >= characters::HALF_WIDTH_FIRST_BYTE && b < characters::HALF_WIDTH_FIRST_BYTE + characters::HALF_WIDTH_COUNT)
+    if (b < 0x80)
+      c = b;
+    else if (b >= characters::HALF_WIDTH_FIRST_BYTE &&
+             b < characters::HALF_WIDTH_FIRST_BYTE + characters::HALF_WIDTH_COUNT)
       c = characters::HALF_WIDTH_FIRST + (b - characters::HALF_WIDTH_FIRST_BYTE);
-    else return -1;
+    else
+      return -1;
   } else {
     for (std::size_t k = 0; k < NON_CODE_FORMS; ++k)
       if (bytes.size() == 2 && bytes[0] == NonCodeFormsCp932[2 * k] && bytes[1] == NonCodeFormsCp932[2 * k + 1])
@@ -125,7 +126,7 @@ Search::Search(std::span<const TypedCharacter> chars, CodeRule rule, Suggestions
 
 const Alternatives& alternativesOf(const TypedCharacter& c) {
   static constexpr Alternatives NONE{};
-  return c.value >= 0 ? CodeAlternatives[static_cast<std::size_t>(c.value)]
+  return c.value >= 0  ? CodeAlternatives[static_cast<std::size_t>(c.value)]
          : c.form >= 0 ? FormAlternatives[static_cast<std::size_t>(c.form)]
                        : NONE;
 }
@@ -282,8 +283,11 @@ Suggestions suggestCodes(std::string_view text, CodeRule rule) {
     if (c.value < 0) c.form = static_cast<std::int16_t>(formOf(c.view(), utf8));
   }
   Search search(std::span<const TypedCharacter>(chars.data(), static_cast<std::size_t>(n)), rule, out);
-  if (n == CODE_GROUPS) search.seventeen();
-  else if (n == CODE_GROUPS - 1) search.sixteen();
-  else search.eighteen();
+  if (n == CODE_GROUPS)
+    search.seventeen();
+  else if (n == CODE_GROUPS - 1)
+    search.sixteen();
+  else
+    search.eighteen();
   return out;
 }

@@ -40,8 +40,8 @@ enum class ChangeType : std::uint8_t {
 struct Change {
   ChangeType type = ChangeType::Replace;
   std::uint8_t position = 0;
-  TypedCharacter from;   // Replace and Delete: the character of the text
-  std::uint8_t to = 0;   // Replace and Insert: the code value put there
+  TypedCharacter from;  // Replace and Delete: the character of the text
+  std::uint8_t to = 0;  // Replace and Insert: the code value put there
 };
 
 struct Suggestion {

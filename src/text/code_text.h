@@ -21,7 +21,8 @@ constexpr Utf8CodeText utf8CodeText(const CodeText& code) {
   for (std::size_t i = 0; i < CODE_TEXT_BYTES; i += 2) {
     const int v = codeValueOf(static_cast<unsigned char>(code[i]), static_cast<unsigned char>(code[i + 1]));
     const std::string_view c =
-        v < 0 ? CodeSeparatorUtf8 : CodeAlphabetUtf8.substr(static_cast<std::size_t>(v) * UTF8_CHAR_BYTES, UTF8_CHAR_BYTES);
+        v < 0 ? CodeSeparatorUtf8
+              : CodeAlphabetUtf8.substr(static_cast<std::size_t>(v) * UTF8_CHAR_BYTES, UTF8_CHAR_BYTES);
     for (char b : c) *p++ = b;
   }
   return utf8;

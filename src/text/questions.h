@@ -19,17 +19,20 @@ enum class Asked { Always, ForTarget, ForSearchItem };
 
 constexpr bool isAsked(Asked asked, std::int32_t purposeAnswer) {
   switch (asked) {
-    case Asked::ForTarget: return purposeAnswer == 2 || purposeAnswer == 3;
-    case Asked::ForSearchItem: return purposeAnswer > 2;
-    case Asked::Always: break;
+    case Asked::ForTarget:
+      return purposeAnswer == 2 || purposeAnswer == 3;
+    case Asked::ForSearchItem:
+      return purposeAnswer > 2;
+    case Asked::Always:
+      break;
   }
   return true;
 }
 
 struct Question {
-  std::string_view name;         // "purpose": what mailcode-decode prints and mailcode-encode reads
-  Text label;                    // "目的": what messages about the answer call it
-  std::span<const Text> lines;   // the question, and for the purpose its menu, a line each
+  std::string_view name;        // "purpose": what mailcode-decode prints and mailcode-encode reads
+  Text label;                   // "目的": what messages about the answer call it
+  std::span<const Text> lines;  // the question, and for the purpose its menu, a line each
   Field field;
   Asked asked;
 };
@@ -37,12 +40,8 @@ struct Question {
 namespace question_lines {
 
 inline constexpr Text purpose[] = {
-    text<"目的を入力してください\n">,
-    text<"0:私を助けて\n">,
-    text<"1:～を助けて\n">,
-    text<"2:～まで連れてって\n">,
-    text<"3:～が欲しい\n">,
-    text<"4:～を届けて\n">,
+    text<"目的を入力してください\n">, text<"0:私を助けて\n">, text<"1:～を助けて\n">,
+    text<"2:～まで連れてって\n">,     text<"3:～が欲しい\n">, text<"4:～を届けて\n">,
 };
 inline constexpr Text dungeon[] = {text<"ダンジョン番号を入力して下さい\n">};
 inline constexpr Text floor[] = {text<"階層を入力して下さい\n">};

@@ -3,8 +3,8 @@
 // A character passes as it is only when it is printable by Unicode's classes (printable.h) and the
 // message stream has the input's own encoding (UTF-8 typed on a UTF-8 terminal, code page 932 into a
 // code page 932 stream): a letter, number, punctuation or symbol, the space or U+3000, or a combining mark
-// that follows a shown character other than a space. Everything else is shown as \xHH a byte: control, format, private-use,
-// unassigned and default-ignorable code points, noncharacters, other separators, a mark with no base
+// that follows a shown character other than a space. Everything else is shown as \xHH a byte: control, format,
+// private-use, unassigned and default-ignorable code points, noncharacters, other separators, a mark with no base
 // before it, invalid or cut sequences, and characters of the other encoding. A backslash is \\, so
 // that a typed "\x1B" and a real ESC never look alike. Input is taken as UTF-8 when it is valid UTF-8,
 // else as code page 932, as the code reader takes it. At most the first CUT bytes are shown, never
@@ -49,4 +49,3 @@ class SafeText {
   std::array<char, CAPACITY> chars_{};
   std::size_t size_ = 0;
 };
-

@@ -1,7 +1,6 @@
 #include "dialogue.h"
 
 #include <gtest/gtest.h>
-
 #include <algorithm>
 #include <chrono>
 #include <random>
@@ -11,8 +10,8 @@
 
 #include "background_sink.h"
 #include "cli/help_check.h"
-#include "io/memory_streams.h"
 #include "iconv_helper.h"
+#include "io/memory_streams.h"
 #include "mail_record.h"
 
 namespace {
@@ -66,7 +65,7 @@ struct Shape {
   Encoding encoding = Encoding::Cp932;
   bool background = false;  // through the writer thread, in blocks of the output buffer's size
   bool codesOnly = false;
-  bool batch = false;  // as from a regular file: no read waits, so whole mails may go at once
+  bool batch = false;                 // as from a regular file: no read waits, so whole mails may go at once
   std::size_t* wholeMails = nullptr;  // counts the mails taken whole
 };
 
@@ -120,14 +119,11 @@ TEST(Dialogue, PurposeAsEnteredDecidesTheExtraQuestions) {
     std::string extra;    // questions between the client and the reward type
   };
   static const Case kCases[] = {
-      {"0 1 1 1 1 1 2 1 0", ""},
-      {"1 1 1 1 1 1 2 1 0", ""},
-      {"2 1 1 1 1 1 9 2 1 0", kTarget},
-      {"3 1 1 1 1 1 9 9 2 1 0", kTarget + kSearch},
-      {"4 1 1 1 1 1 9 2 1 0", kSearch},
-      {"10 1 1 1 1 1 9 2 1 0", kSearch},       // stored as 2, yet greater than 2
-      {"-1 1 1 1 1 1 2 1 0", ""},              // stored as 7, yet below 2
-      {"11 1 1 1 1 1 9 2 1 0", kSearch},       // stored as 3, no target: 11 is not 3
+      {"0 1 1 1 1 1 2 1 0", ""},         {"1 1 1 1 1 1 2 1 0", ""},
+      {"2 1 1 1 1 1 9 2 1 0", kTarget},  {"3 1 1 1 1 1 9 9 2 1 0", kTarget + kSearch},
+      {"4 1 1 1 1 1 9 2 1 0", kSearch},  {"10 1 1 1 1 1 9 2 1 0", kSearch},  // stored as 2, yet greater than 2
+      {"-1 1 1 1 1 1 2 1 0", ""},                                            // stored as 7, yet below 2
+      {"11 1 1 1 1 1 9 2 1 0", kSearch},                                     // stored as 3, no target: 11 is not 3
   };
   for (const Case& c : kCases) {
     const Outcome r = run(c.answers);
@@ -147,20 +143,41 @@ TEST(Dialogue, SkippedQuestionsKeepEarlierPasses) {
   static const Case kCases[] = {
       {"help someone after a target of 150: the client becomes 150",
        "2 12 7 255 65535 30 150 9 20 1   1 20 9 3 42 7 3 60 0",
-       codeFor({{field::purpose, 1}, {field::dungeon, 20}, {field::floor, 9}, {field::rescueText, 3}, {field::mailId, 42},
-                {field::client, 7}, {field::target, 150}, {field::rewardType, 3}, {field::rewardItem, 60}})},
-      {"help me after an item search: the item is back to 48",
-       "3 1 1 1 1 5 6 77 2 9 1   0 1 1 1 1 5 2 9 0",
-       codeFor({{field::dungeon, 1}, {field::floor, 1}, {field::rescueText, 1}, {field::mailId, 1}, {field::client, 5},
-                {field::rewardType, 2}, {field::rewardItem, 9}})},
-      {"purpose -1 keeps the earlier search item",
-       "4 1 1 1 1 5 77 2 9 5   -1 1 1 1 1 5 2 9 0",
-       codeFor({{field::purpose, 7}, {field::dungeon, 1}, {field::floor, 1}, {field::rescueText, 1}, {field::mailId, 1},
-                {field::client, 5}, {field::searchItem, 77}, {field::rewardType, 2}, {field::rewardItem, 9}})},
-      {"a money reward shows 48 whatever was entered",
-       "0 1 1 1 1 5 2 9 1   0 1 1 1 1 5 0 200 0",
-       codeFor({{field::dungeon, 1}, {field::floor, 1}, {field::rescueText, 1}, {field::mailId, 1}, {field::client, 5},
-                {field::rewardType, 0}, {field::rewardItem, 200}})},
+       codeFor({{field::purpose, 1},
+                {field::dungeon, 20},
+                {field::floor, 9},
+                {field::rescueText, 3},
+                {field::mailId, 42},
+                {field::client, 7},
+                {field::target, 150},
+                {field::rewardType, 3},
+                {field::rewardItem, 60}})},
+      {"help me after an item search: the item is back to 48", "3 1 1 1 1 5 6 77 2 9 1   0 1 1 1 1 5 2 9 0",
+       codeFor({{field::dungeon, 1},
+                {field::floor, 1},
+                {field::rescueText, 1},
+                {field::mailId, 1},
+                {field::client, 5},
+                {field::rewardType, 2},
+                {field::rewardItem, 9}})},
+      {"purpose -1 keeps the earlier search item", "4 1 1 1 1 5 77 2 9 5   -1 1 1 1 1 5 2 9 0",
+       codeFor({{field::purpose, 7},
+                {field::dungeon, 1},
+                {field::floor, 1},
+                {field::rescueText, 1},
+                {field::mailId, 1},
+                {field::client, 5},
+                {field::searchItem, 77},
+                {field::rewardType, 2},
+                {field::rewardItem, 9}})},
+      {"a money reward shows 48 whatever was entered", "0 1 1 1 1 5 2 9 1   0 1 1 1 1 5 0 200 0",
+       codeFor({{field::dungeon, 1},
+                {field::floor, 1},
+                {field::rescueText, 1},
+                {field::mailId, 1},
+                {field::client, 5},
+                {field::rewardType, 0},
+                {field::rewardItem, 200}})},
   };
   for (const Case& c : kCases) {
     const Outcome r = run(c.input);
@@ -175,8 +192,8 @@ TEST(Dialogue, SkippedQuestionsKeepEarlierPasses) {
 TEST(Dialogue, AnyNonZeroAnswerGoesOn) {
   const Outcome r = run("0 5 3 10 1234 25 2 100 5  0 5 3 10 1234 25 2 100 -3  0 5 3 10 1234 25 2 100 0");
   EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(r.out, kBanner + kPurpose + kNoTargetMail + kFirstCode + kGoOn + kPurpose + kNoTargetMail + kFirstCode + kGoOn +
-                       kPurpose + kNoTargetMail + kFirstCode + kGoOn);
+  EXPECT_EQ(r.out, kBanner + kPurpose + kNoTargetMail + kFirstCode + kGoOn + kPurpose + kNoTargetMail + kFirstCode +
+                       kGoOn + kPurpose + kNoTargetMail + kFirstCode + kGoOn);
 }
 
 TEST(Dialogue, BadAnswersAreReportedAndAskedAgainKeepingTheMail) {
@@ -192,26 +209,33 @@ TEST(Dialogue, BadAnswersAreReportedAndAskedAgainKeepingTheMail) {
       {"bad purpose: the whole menu again", "help\n0 5 3 10 1234 25 2 100 0", kPurpose + kPurpose + rest,
        notANumber(1, "目的", "help")},
       {"bad floor: the rest of its line is dropped", "0 5 x 7 7\n3 10 1234 25 2 100 0",
-       kPurpose + kDungeon + kFloor + kFloor + kRescue + kMailId + kClient + kRewardType + kRewardItem + kFirstCode + kGoOn,
+       kPurpose + kDungeon + kFloor + kFloor + kRescue + kMailId + kClient + kRewardType + kRewardItem + kFirstCode +
+           kGoOn,
        notANumber(1, "階層", "x 7 7")},
       {"number too large", "0 5 3 10 99999999999\n1234 25 2 100 0",
        toMailId + kMailId + kClient + kRewardType + kRewardItem + kFirstCode + kGoOn,
        outOfRange(1, "メールの識別ID", "99999999999")},
       {"a word only partly a number is bad as a whole", "0 5 3 10 1234 25 2 100abc\n100 0",
        kPurpose + kNoTargetMail + kRewardItem + kFirstCode + kGoOn, notANumber(1, "お礼アイテム", "100abc")},
-      {"a typo for 10", "0 5 3\n1o\n10 1234 25 2 100 0", kPurpose + kDungeon + kFloor + kRescue + kRescue + kMailId +
-       kClient + kRewardType + kRewardItem + kFirstCode + kGoOn, notANumber(2, "救助の文面", "1o")},
+      {"a typo for 10", "0 5 3\n1o\n10 1234 25 2 100 0",
+       kPurpose + kDungeon + kFloor + kRescue + kRescue + kMailId + kClient + kRewardType + kRewardItem + kFirstCode +
+           kGoOn,
+       notANumber(2, "救助の文面", "1o")},
       {"CR line ends: only the bad answer's line goes", "0 5 x\r3 10 1234 25 2 100 0",
-       kPurpose + kDungeon + kFloor + kFloor + kRescue + kMailId + kClient + kRewardType + kRewardItem + kFirstCode + kGoOn,
+       kPurpose + kDungeon + kFloor + kFloor + kRescue + kMailId + kClient + kRewardType + kRewardItem + kFirstCode +
+           kGoOn,
        notANumber(1, "階層", "x")},
       {"the go-on question", "0 5 3 10 1234 25 2 100 yes\n0", kPurpose + rest + kGoOn,
        notANumber(1, "続ける？", "yes")},
-      {"a byte order mark after a rejected line is no mark", "help\n\xEF\xBB\xBF" "0 5 3 10 1234 25 2 100 0",
-       kPurpose + kPurpose + kPurpose, notANumber(1, "目的", "help") + notANumber(2, "目的", "\\xEF\\xBB\\xBF0 5 3 10 1234 25 2 100 0")},
-      {"escape sequence shown escaped", "0 5 3 10 1234 25 2 100\n\x1b]0;owned\x07\n0",
-       kPurpose + rest + kGoOn, notANumber(2, "続ける？", "\\x1B]0;owned\\x07")},
-      {"a typed backslash is doubled", "0 5 3 10 1234 25 2 100\n\\x1B\n0",
-       kPurpose + rest + kGoOn, notANumber(2, "続ける？", "\\\\x1B")},
+      {"a byte order mark after a rejected line is no mark",
+       "help\n\xEF\xBB\xBF"
+       "0 5 3 10 1234 25 2 100 0",
+       kPurpose + kPurpose + kPurpose,
+       notANumber(1, "目的", "help") + notANumber(2, "目的", "\\xEF\\xBB\\xBF0 5 3 10 1234 25 2 100 0")},
+      {"escape sequence shown escaped", "0 5 3 10 1234 25 2 100\n\x1b]0;owned\x07\n0", kPurpose + rest + kGoOn,
+       notANumber(2, "続ける？", "\\x1B]0;owned\\x07")},
+      {"a typed backslash is doubled", "0 5 3 10 1234 25 2 100\n\\x1B\n0", kPurpose + rest + kGoOn,
+       notANumber(2, "続ける？", "\\\\x1B")},
   };
   for (const Case& c : kCases) {
     const Outcome r = run(c.input);
@@ -239,8 +263,8 @@ class DelayedSink final : public OutputSink {
 // questions already buffered.
 TEST(Dialogue, MessagesFollowTheOutputBeforeThem) {
   const std::string input = "x\n0 5 3 10 1234 25 2 100 1\n4 1 99999999999\n";
-  const std::string expected = kBanner + kPurpose + "[" + notANumber(1, "目的", "x") + "]" + kPurpose +
-                               kNoTargetMail + kFirstCode + kGoOn + kPurpose + kDungeon + kFloor + "[" +
+  const std::string expected = kBanner + kPurpose + "[" + notANumber(1, "目的", "x") + "]" + kPurpose + kNoTargetMail +
+                               kFirstCode + kGoOn + kPurpose + kDungeon + kFloor + "[" +
                                outOfRange(3, "階層", "99999999999") + "]" + kFloor + "[" + kEndedEarly + "]";
   for (bool mayWait : {true, false})
     for (bool background : {false, true}) {
@@ -283,7 +307,10 @@ TEST(Dialogue, EndOfInput) {
       {"after a bad first answer", "what", 1, kPurpose + kPurpose, notANumber(1, "目的", "what")},
       {"after a bad answer mid-mail", "0 5 3 -", 1, kPurpose + kDungeon + kFloor + kRescue + kRescue,
        notANumber(1, "救助の文面", "-") + kEndedEarly},
-      {"a byte order mark first, as some editors save", "\xEF\xBB\xBF" "0 5 3 10 1234 25 2 100 0", 0, firstPass, ""},
+      {"a byte order mark first, as some editors save",
+       "\xEF\xBB\xBF"
+       "0 5 3 10 1234 25 2 100 0",
+       0, firstPass, ""},
   };
   for (const Case& c : kCases) {
     const Outcome r = run(c.input);
@@ -332,8 +359,13 @@ TEST(Dialogue, CodesOnly) {
       {"a bad answer", "help\n" + batch, 1, kFirstCode + secondCode, notANumber(1, "目的", "help")},
       {"a bad go-on answer", "0 5 3 10 1234 25 2 100 yes\n0", 1, kFirstCode, notANumber(1, "続ける？", "yes")},
       {"a value its field cannot hold", "0 5 3 256 1234 25 2 100 0", 0,
-       codeFor({{field::dungeon, 5}, {field::floor, 3}, {field::mailId, 1234}, {field::client, 25},
-                {field::target, 25}, {field::rewardType, 2}, {field::rewardItem, 100}}),
+       codeFor({{field::dungeon, 5},
+                {field::floor, 3},
+                {field::mailId, 1234},
+                {field::client, 25},
+                {field::target, 25},
+                {field::rewardType, 2},
+                {field::rewardItem, 100}}),
        notInField(1, "救助の文面", 256, 8)},
       {"the input cut in a mail", batch.substr(0, 30), 1, kFirstCode, kEndedEarly},
   };
@@ -372,7 +404,9 @@ TEST(Dialogue, MessagesFollowTheErrorStreamsEncoding) {
 }
 
 TEST(Dialogue, FailedWriteEndsTheRunWithAMessage) {
-  StringSource source("0 5 3 10 1234 25 2 100 1\n" "0 5 3 10 1234 25 2 100 0\n");
+  StringSource source(
+      "0 5 3 10 1234 25 2 100 1\n"
+      "0 5 3 10 1234 25 2 100 0\n");
   StringSink out(100);
   StringSink err;
   std::vector<char> ob(64);
@@ -389,7 +423,8 @@ class InteractiveSource final : public InputSource {
   InteractiveSource(std::vector<std::string> lines, const StringSink& out) : lines_(std::move(lines)), out_(out) {}
   std::ptrdiff_t read(char* buffer, std::size_t size) override {
     const std::string& t = out_.text;
-    seenBeforeRead.push_back(t.size() >= 2 && t.compare(t.size() - 1, 1, "\n") == 0 ? t.substr(t.rfind('\n', t.size() - 2) + 1) : t);
+    seenBeforeRead.push_back(
+        t.size() >= 2 && t.compare(t.size() - 1, 1, "\n") == 0 ? t.substr(t.rfind('\n', t.size() - 2) + 1) : t);
     if (next_ == lines_.size()) return 0;
     const std::string& line = lines_[next_++];
     EXPECT_LE(line.size(), size);
@@ -409,7 +444,8 @@ TEST(Dialogue, EveryQuestionIsOutBeforeTheDialogueWaits) {
   StringSink err;
   InteractiveSource source({"0\n", "5\n", "3\n", "10\n", "1234\n", "25\n", "2\n", "100\n", "0\n"}, out);
   EXPECT_EQ(runDialogue(source, out, err), 0);
-  const std::vector<std::string> lastLines = {"4:～を届けて\n", kDungeon, kFloor, kRescue, kMailId, kClient, kRewardType, kRewardItem, kGoOn};
+  const std::vector<std::string> lastLines = {"4:～を届けて\n", kDungeon,    kFloor,      kRescue, kMailId,
+                                              kClient,          kRewardType, kRewardItem, kGoOn};
   ASSERT_EQ(source.seenBeforeRead.size(), lastLines.size());
   for (std::size_t i = 0; i < lastLines.size(); ++i)
     EXPECT_EQ(fromCp932(source.seenBeforeRead[i]), lastLines[i]) << "read " << i;
@@ -466,10 +502,14 @@ TEST(Dialogue, RandomSessionsMatchAModelInEveryBufferShape) {
   std::mt19937 rng(42);
   const auto number = [&]() -> std::int32_t {
     switch (rng() % 4) {
-      case 0: return static_cast<std::int32_t>(rng() % 10);
-      case 1: return static_cast<std::int32_t>(rng() % 1000);
-      case 2: return static_cast<std::int32_t>(rng() % 200000) - 100000;
-      default: return static_cast<std::int32_t>(rng());
+      case 0:
+        return static_cast<std::int32_t>(rng() % 10);
+      case 1:
+        return static_cast<std::int32_t>(rng() % 1000);
+      case 2:
+        return static_cast<std::int32_t>(rng() % 200000) - 100000;
+      default:
+        return static_cast<std::int32_t>(rng());
     }
   };
   for (int session = 0; session < 20; ++session) {

@@ -1,5 +1,5 @@
-// The dialogue, the encoder and the search for the codes near a rejected one allocate nothing: every allocation function of the process is counted while whole
-// sessions run, and the count must stay at zero.
+// The dialogue, the encoder and the search for the codes near a rejected one allocate nothing: every allocation
+// function of the process is counted while whole sessions run, and the count must stay at zero.
 //
 // This file is its own test binary because it replaces the process's allocation functions. In a plain
 // build, malloc and its family and every global operator new and delete are replaced here by counting
@@ -7,7 +7,6 @@
 // new, and replacing them would take its bookkeeping away; there the sanitizer's own allocation hook
 // counts instead, which it calls for every allocation it serves, from malloc and from new alike.
 #include <gtest/gtest.h>
-
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
@@ -111,7 +110,9 @@ void* allocateOrThrow(std::size_t size, std::size_t alignment = 0) {
 void* operator new(std::size_t size) { return allocateOrThrow(size); }
 void* operator new[](std::size_t size) { return allocateOrThrow(size); }
 void* operator new(std::size_t size, std::align_val_t a) { return allocateOrThrow(size, static_cast<std::size_t>(a)); }
-void* operator new[](std::size_t size, std::align_val_t a) { return allocateOrThrow(size, static_cast<std::size_t>(a)); }
+void* operator new[](std::size_t size, std::align_val_t a) {
+  return allocateOrThrow(size, static_cast<std::size_t>(a));
+}
 void* operator new(std::size_t size, const std::nothrow_t&) noexcept { return allocate(size); }
 void* operator new[](std::size_t size, const std::nothrow_t&) noexcept { return allocate(size); }
 void* operator new(std::size_t size, std::align_val_t a, const std::nothrow_t&) noexcept {
@@ -209,10 +210,10 @@ std::string thousandPasses() {
 struct Case {
   const char* name;
   Encoding encoding;
-  std::size_t chunk;      // bytes per read
-  std::size_t outLimit;   // output bytes before writes fail
+  std::size_t chunk;     // bytes per read
+  std::size_t outLimit;  // output bytes before writes fail
   bool endMidMail;
-  int expectedStatus;     // 1 for all: every session has bad answers
+  int expectedStatus;  // 1 for all: every session has bad answers
 };
 
 TEST(NoAllocation, WholeSessions) {
@@ -289,12 +290,12 @@ TEST(NoAllocation, WholeEncodeRuns) {
 // The search for nearby codes runs on every rejected code of a batch, and in the web page.
 TEST(NoAllocation, SuggestionSearches) {
   static const char* const kTexts[] = {
-      "０んケ０ケ　０た「＋きＬん　え０セんマ",    // many found
-      "０んけ０ケ　０た」＋きＬん　え〇セんマ",    // two slips, one a kanji
-      "０んけ０ケ　０た「＋きＬん　え０セん",      // one left out
-      "０んけ０ケ　０た「＋きxＬん　え０セんマ",   // one too many
-      "０カけ０ケ　０た「＋きＬん　えモセんマ",    // none
-      "\x82\x4F\x82\xF1\x83\x50\xB9",              // code page 932, too short
+      "０んケ０ケ　０た「＋きＬん　え０セんマ",   // many found
+      "０んけ０ケ　０た」＋きＬん　え〇セんマ",   // two slips, one a kanji
+      "０んけ０ケ　０た「＋きＬん　え０セん",     // one left out
+      "０んけ０ケ　０た「＋きxＬん　え０セんマ",  // one too many
+      "０カけ０ケ　０た「＋きＬん　えモセんマ",   // none
+      "\x82\x4F\x82\xF1\x83\x50\xB9",             // code page 932, too short
   };
   int found = 0;
   AllocationWindow window;

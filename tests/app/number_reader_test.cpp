@@ -1,7 +1,6 @@
 #include "number_reader.h"
 
 #include <gtest/gtest.h>
-
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -85,7 +84,10 @@ TEST(NumberReader, ReadsAsTraced) {
       {"several to a line", "0 5 3\n10", "0 5 3 10 End"},
       {"every ASCII space", " \t\n\v\f\r42", "42 End"},
       {"signs", "-7 +8 -0", "-7 8 0 End"},
-      {"number then ideographic space", "7\xE3\x80\x80" "8", "7 8 End"},
+      {"number then ideographic space",
+       "7\xE3\x80\x80"
+       "8",
+       "7 8 End"},
       {"leading zeros", "000000000000000000000000000000000001", "1 End"},
       {"number at the very end", "12", "12 End"},
       {"empty input", "", "End"},
@@ -94,17 +96,23 @@ TEST(NumberReader, ReadsAsTraced) {
       {"extremes", "2147483647 -2147483648", "2147483647 -2147483648 End"},
       {"one above", "2147483648\n1", "Range(2147483648) 1 End"},
       {"one below", "-2147483649 7\n1", "Range(-2147483649 7) 1 End"},
-      {"many digits", std::string(100, '9') + "\n5",
-       "Range(" + std::string(40, '9') + "...) 5 End"},
+      {"many digits", std::string(100, '9') + "\n5", "Range(" + std::string(40, '9') + "...) 5 End"},
       // full-width forms, UTF-8
       {"full-width digits", "１２３ ９", "123 9 End"},
       {"mixed widths", "1２3", "123 End"},
       {"full-width signs", "－９ ＋１０", "-9 10 End"},
-      {"ideographic space", "\xE3\x80\x80" "7" "\xE3\x80\x80", "7 End"},
+      {"ideographic space",
+       "\xE3\x80\x80"
+       "7"
+       "\xE3\x80\x80",
+       "7 End"},
       // full-width forms, code page 932
       {"cp932 digits", "\x82\x50\x82\x51 \x82\x58", "12 9 End"},
       {"cp932 signs", "\x81\x7C\x82\x53 \x81\x7B\x82\x4F", "-4 0 End"},
-      {"cp932 ideographic space", "1\x81\x40" "2", "1 2 End"},
+      {"cp932 ideographic space",
+       "1\x81\x40"
+       "2",
+       "1 2 End"},
       // not numbers
       // not numbers: a word is bad as a whole
       {"letters after a number", "12abc\n5", "NaN(12abc) 5 End"},
@@ -126,8 +134,14 @@ TEST(NumberReader, ReadsAsTraced) {
       {"full-width colon is no digit", "\xEF\xBC\x9A", "NaN(\\xEF\\xBC\\x9A) End"},
       {"cp932 below zero", "\x82\x4E", "NaN(\\x82N) End"},
       {"cp932 above nine", "\x82\x59", "NaN(\\x82Y) End"},
-      {"cp932 ideographic comma is no space", "1\x81\x41" "2\n3", "NaN(1\\x81A2) 3 End"},
-      {"ideographic comma is no space", "1\xE3\x80\x81" "2\n3", "NaN(1\\xE3\\x80\\x812) 3 End"},
+      {"cp932 ideographic comma is no space",
+       "1\x81\x41"
+       "2\n3",
+       "NaN(1\\x81A2) 3 End"},
+      {"ideographic comma is no space",
+       "1\xE3\x80\x81"
+       "2\n3",
+       "NaN(1\\xE3\\x80\\x812) 3 End"},
       {"long garbage line", longGarbage + "\n7", "NaN(" + std::string(40, 'x') + "...) 7 End"},
       {"exactly forty bytes", std::string(40, 'y') + "\n", "NaN(" + std::string(40, 'y') + ") End"},
       {"forty bytes and the line's carriage return", std::string(40, 'y') + "\r\n7",
@@ -139,11 +153,23 @@ TEST(NumberReader, ReadsAsTraced) {
       {"forty bytes and a carriage return at the end", std::string(40, 'y') + "\r",
        "NaN(" + std::string(40, 'y') + ") End"},
       // a byte order mark: skipped at the very start only
-      {"byte order mark first", "\xEF\xBB\xBF" "12 3", "12 3 End"},
+      {"byte order mark first",
+       "\xEF\xBB\xBF"
+       "12 3",
+       "12 3 End"},
       {"byte order mark alone", "\xEF\xBB\xBF", "End"},
-      {"byte order mark later", "1 \xEF\xBB\xBF" "2", "1 NaN(\\xEF\\xBB\\xBF2) End"},
-      {"byte order mark after a rejected line", "x\n\xEF\xBB\xBF" "2", "NaN(x) NaN(\\xEF\\xBB\\xBF2) End"},
-      {"cut byte order mark", "\xEF\xBB" "5", "NaN(\\xEF\\xBB5) End"},
+      {"byte order mark later",
+       "1 \xEF\xBB\xBF"
+       "2",
+       "1 NaN(\\xEF\\xBB\\xBF2) End"},
+      {"byte order mark after a rejected line",
+       "x\n\xEF\xBB\xBF"
+       "2",
+       "NaN(x) NaN(\\xEF\\xBB\\xBF2) End"},
+      {"cut byte order mark",
+       "\xEF\xBB"
+       "5",
+       "NaN(\\xEF\\xBB5) End"},
   };
   // The smallest buffer and one-byte reads split every multi-byte character across refills.
   struct Shape {
@@ -156,20 +182,42 @@ TEST(NumberReader, ReadsAsTraced) {
           << c.name << " (buffer " << s.buffer << ", reads of " << s.chunk << ")";
 }
 
-
 TEST(NumberReader, ReadsAWordAtATimeAsByCharacter) {
   // With room in a large buffer most answers take the quick way, eight bytes at a time; a three-byte buffer never
   // has that room and reads every answer a character at a time. Both must read every shape alike: each
   // answer comes after a first one (which fills the buffer), with the edges of each byte class around it.
-  const std::string leads[] = {"", " ", "\n", "\r\n", "\t\v\f", "       ", "        ", "\x81\x40",
-                               "\x08", "\x0e", " \x1f", "!", "\xa0"};
-  const std::string numbers[] = {
-      "0", "7", "-7", "+7", "-", "+", "--1", "+-1", "12", "1234567", "12345678", "123456789",
-      "1234567890", "2147483647", "2147483648", "-2147483648", "-2147483649", "9999999999", "99999999999",
-      "0000000000", "00000000001", "/", ":", "\x82\x4f", "1\x82\x50", "12345678\x82\x50",
-      "123456789\x82\x50"};
-  const std::string ends[] = {"\n", " ", "\r\n", "x", "-", "/", ":", std::string(1, '\0'), "\x7f",
-                              "\x80", "\xff", "\x82\x50", "\xef\xbc\x91", "\x81\x40"};
+  const std::string leads[] = {"",         " ",    "\n",   "\r\n",  "\t\v\f", "       ", "        ",
+                               "\x81\x40", "\x08", "\x0e", " \x1f", "!",      "\xa0"};
+  const std::string numbers[] = {"0",
+                                 "7",
+                                 "-7",
+                                 "+7",
+                                 "-",
+                                 "+",
+                                 "--1",
+                                 "+-1",
+                                 "12",
+                                 "1234567",
+                                 "12345678",
+                                 "123456789",
+                                 "1234567890",
+                                 "2147483647",
+                                 "2147483648",
+                                 "-2147483648",
+                                 "-2147483649",
+                                 "9999999999",
+                                 "99999999999",
+                                 "0000000000",
+                                 "00000000001",
+                                 "/",
+                                 ":",
+                                 "\x82\x4f",
+                                 "1\x82\x50",
+                                 "12345678\x82\x50",
+                                 "123456789\x82\x50"};
+  const std::string ends[] = {
+      "\n",   " ",        "\r\n",         "x",       "-", "/", ":", std::string(1, '\0'), "\x7f", "\x80",
+      "\xff", "\x82\x50", "\xef\xbc\x91", "\x81\x40"};
   // The spaces at the end leave enough buffered behind each answer for the quick way.
   const std::string pad(80, ' ');
   std::size_t words = 0, quick = 0, slowQuick = 0;
@@ -178,8 +226,7 @@ TEST(NumberReader, ReadsAWordAtATimeAsByCharacter) {
       for (const std::string& end : ends) {
         const std::string input = "1" + lead + number + end + std::string(30, ' ') + "5\n" + pad;
         const std::string expected = trace(input, 3, 1, true, &slowQuick);
-        ASSERT_EQ(trace(input, 65536, 1 << 20, true, &quick, &words), expected)
-            << "input \"" << escaped(input) << "\"";
+        ASSERT_EQ(trace(input, 65536, 1 << 20, true, &quick, &words), expected) << "input \"" << escaped(input) << "\"";
       }
   EXPECT_EQ(slowQuick, 0u) << "a three-byte buffer has no room for the quick way";
   // Many of the answers are bad by design; of the rest, most must have gone the quick way.
@@ -192,8 +239,8 @@ TEST(NumberReader, ReadsAcrossItsBlocksAsByCharacter) {
   // The first answer opens a block at the start of the input; the run of spaces moves the second one
   // along it, so that each of its bytes in turn falls on the edge.
   const std::string leads[] = {"", " ", "\r\n", "\r", "\n\r", "\x81\x40", "!", "\xa0"};
-  const std::string numbers[] = {"0",          "-7",         "+7",          "-",          "12",
-                                 "12345678",   "123456789",  "1234567890",  "2147483647", "2147483648",
+  const std::string numbers[] = {"0",           "-7",          "+7",          "-",          "12",
+                                 "12345678",    "123456789",   "1234567890",  "2147483647", "2147483648",
                                  "-2147483648", "-2147483649", "00000000001", "\x82\x4f",   "1\x82\x50"};
   const std::string ends[] = {"\n", " ", "x", "-", "\x80", "\x82\x50", "\xef\xbc\x91", "\x81\x40"};
   for (std::size_t shift = 40; shift < 66; ++shift)
@@ -218,8 +265,7 @@ TEST(NumberReader, CountsLines) {
       {"line ends before the first answer", "\r\n\r\n7", "7@3 End"},
       {"a bad answer's line, and the lines after it", "1\nx y\r\n3\r\r4", "1@1 NaN(x y)@2 3@3 4@5 End"},
       {"several answers to a line", "1 2\n3 4", "1@1 2@1 3@2 4@2 End"},
-      {"far apart", "1" + wide + "\r\n" + wide + "2\r" + wide + "\n3" + wide + "\n\r\n4",
-       "1@1 2@2 3@4 4@6 End"},
+      {"far apart", "1" + wide + "\r\n" + wide + "2\r" + wide + "\n3" + wide + "\n\r\n4", "1@1 2@2 3@4 4@6 End"},
   };
   static const std::size_t kBuffers[] = {3, 7, 65536};
   for (const Case& c : kCases)

@@ -1,7 +1,6 @@
 #include "messages.h"
 
 #include <gtest/gtest.h>
-
 #include <optional>
 #include <string>
 #include <vector>

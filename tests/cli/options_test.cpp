@@ -1,7 +1,6 @@
 #include "options.h"
 
 #include <gtest/gtest.h>
-
 #include <string>
 #include <vector>
 
@@ -13,8 +12,8 @@ namespace {
 struct Case {
   const char* name;
   std::vector<std::string> arguments;
-  int status;         // -1: the program runs
-  std::string out;    // what standard output starts with
+  int status;       // -1: the program runs
+  std::string out;  // what standard output starts with
   std::string err;
 };
 
@@ -27,7 +26,9 @@ TEST(Options, EachProgramsCommandLine) {
        .takesOperands = true,
        .takesAny = true,
        .takesNoSuggest = true},
-      {.name = "mailcode-encode", .usage = [] { return std::string("Usage: mailcode-encode\n"); }, .takesOperands = true}};
+      {.name = "mailcode-encode",
+       .usage = [] { return std::string("Usage: mailcode-encode\n"); },
+       .takesOperands = true}};
   for (const ProgramSpec& p : programs) {
     const std::string name(p.name);
     const std::string tryHelp = "Try '" + name + " --help'.\n";
@@ -40,34 +41,63 @@ TEST(Options, EachProgramsCommandLine) {
         {"encoding", {"--encoding=utf-8"}, -1, "", ""},
         {"encoding as the next word", {"--encoding", "cp932"}, -1, "", ""},
         {"unknown option", {"--bogus"}, 2, "", name + ": unknown option '--bogus'\n" + tryHelp},
-        {"bad encoding", {"--encoding=latin1"}, 2, "",
+        {"bad encoding",
+         {"--encoding=latin1"},
+         2,
+         "",
          name + ": invalid value 'latin1' for '--encoding': use auto, utf-8 or cp932\n" + tryHelp},
-        {"missing encoding", {"--encoding"}, 2, "",
+        {"missing encoding",
+         {"--encoding"},
+         2,
+         "",
          name + ": option '--encoding' needs a value: auto, utf-8 or cp932\n" + tryHelp},
         {"an option shown safely", {"--\x1b[2J"}, 2, "", name + ": unknown option '--\\x1B[2J'\n" + tryHelp},
-        {"--any", {"--any"}, p.takesAny ? -1 : 2, "",
-         p.takesAny ? "" : name + ": unknown option '--any'\n" + tryHelp},
-        {"--no-suggest", {"--no-suggest"}, p.takesNoSuggest ? -1 : 2, "",
+        {"--any", {"--any"}, p.takesAny ? -1 : 2, "", p.takesAny ? "" : name + ": unknown option '--any'\n" + tryHelp},
+        {"--no-suggest",
+         {"--no-suggest"},
+         p.takesNoSuggest ? -1 : 2,
+         "",
          p.takesNoSuggest ? "" : name + ": unknown option '--no-suggest'\n" + tryHelp},
-        {"--no-suggest with a value", {"--no-suggest=1"}, 2, "",
-         name + (p.takesNoSuggest ? ": option '--no-suggest' takes no value\n" : ": unknown option '--no-suggest=1'\n") +
+        {"--no-suggest with a value",
+         {"--no-suggest=1"},
+         2,
+         "",
+         name +
+             (p.takesNoSuggest ? ": option '--no-suggest' takes no value\n" : ": unknown option '--no-suggest=1'\n") +
              tryHelp},
-        {"an operand after --", {"--", "--help"}, p.takesOperands ? -1 : 2, "",
+        {"an operand after --",
+         {"--", "--help"},
+         p.takesOperands ? -1 : 2,
+         "",
          p.takesOperands ? "" : name + ": unexpected argument '--help'\n" + tryHelp},
-        {"a lone - is an operand", {"-"}, p.takesOperands ? -1 : 2, "",
+        {"a lone - is an operand",
+         {"-"},
+         p.takesOperands ? -1 : 2,
+         "",
          p.takesOperands ? "" : name + ": unexpected argument '-'\n" + tryHelp},
-        {"help with an operand", {"--help", "x"}, p.takesOperands ? 0 : 2, p.takesOperands ? "Usage: " + name : "",
+        {"help with an operand",
+         {"--help", "x"},
+         p.takesOperands ? 0 : 2,
+         p.takesOperands ? "Usage: " + name : "",
          p.takesOperands ? "" : name + ": unexpected argument 'x'\n" + tryHelp},
         {"help with a value", {"--help=x"}, 2, "", name + ": option '--help' takes no value\n" + tryHelp},
         {"version with a value", {"--version="}, 2, "", name + ": option '--version' takes no value\n" + tryHelp},
-        {"--any with a value", {"--any=1"}, 2, "",
+        {"--any with a value",
+         {"--any=1"},
+         2,
+         "",
          name + (p.takesAny ? ": option '--any' takes no value\n" : ": unknown option '--any=1'\n") + tryHelp},
-        {"--codes", {"--codes"}, p.takesCodes ? -1 : 2, "",
+        {"--codes",
+         {"--codes"},
+         p.takesCodes ? -1 : 2,
+         "",
          p.takesCodes ? "" : name + ": unknown option '--codes'\n" + tryHelp},
         {"-c", {"-c"}, p.takesCodes ? -1 : 2, "", p.takesCodes ? "" : name + ": unknown option '-c'\n" + tryHelp},
-        {"--codes with a value", {"--codes=yes"}, 2, "",
-         name + (p.takesCodes ? ": option '--codes' takes no value\n" : ": unknown option '--codes=yes'\n") +
-             tryHelp},
+        {"--codes with a value",
+         {"--codes=yes"},
+         2,
+         "",
+         name + (p.takesCodes ? ": option '--codes' takes no value\n" : ": unknown option '--codes=yes'\n") + tryHelp},
     };
     for (const Case& c : cases) {
       StringSink out, err;
@@ -90,14 +120,22 @@ TEST(Options, EncodingNamesInAnyCase) {
     EncodingChoice choice;
   };
   const Case cases[] = {
-      {"auto", true, EncodingChoice::Auto},   {"AUTO", true, EncodingChoice::Auto},
-      {"utf-8", true, EncodingChoice::Utf8},  {"UTF-8", true, EncodingChoice::Utf8},
-      {"Utf-8", true, EncodingChoice::Utf8},  {"utf8", true, EncodingChoice::Utf8},
-      {"UTF8", true, EncodingChoice::Utf8},   {"cp932", true, EncodingChoice::Cp932},
-      {"CP932", true, EncodingChoice::Cp932}, {"Cp-932", true, EncodingChoice::Cp932},
-      {"utf_8", false, {}},                   {"u-tf8", false, {}},
-      {"utf-8 ", false, {}},                  {"", false, {}},
-      {"cp9320", false, {}},                  {"autoo", false, {}},
+      {"auto", true, EncodingChoice::Auto},
+      {"AUTO", true, EncodingChoice::Auto},
+      {"utf-8", true, EncodingChoice::Utf8},
+      {"UTF-8", true, EncodingChoice::Utf8},
+      {"Utf-8", true, EncodingChoice::Utf8},
+      {"utf8", true, EncodingChoice::Utf8},
+      {"UTF8", true, EncodingChoice::Utf8},
+      {"cp932", true, EncodingChoice::Cp932},
+      {"CP932", true, EncodingChoice::Cp932},
+      {"Cp-932", true, EncodingChoice::Cp932},
+      {"utf_8", false, {}},
+      {"u-tf8", false, {}},
+      {"utf-8 ", false, {}},
+      {"", false, {}},
+      {"cp9320", false, {}},
+      {"autoo", false, {}},
   };
   const ProgramSpec program{"mailcode", [] { return std::string(); }};
   for (const Case& c : cases) {
@@ -134,7 +172,9 @@ TEST(Options, HelpOrVersionThatCannotBeWritten) {
   };
   const ProgramSpec program{"mailcode", [] { return std::string("Usage: mailcode\n"); }};
   // Standard error as a terminal would have it: UTF-8 when asked for, else code page 932.
-  const auto errorEncoding = [](EncodingChoice c) { return c == EncodingChoice::Utf8 ? Encoding::Utf8 : Encoding::Cp932; };
+  const auto errorEncoding = [](EncodingChoice c) {
+    return c == EncodingChoice::Utf8 ? Encoding::Utf8 : Encoding::Cp932;
+  };
   for (const Case& c : cases) {
     StringSink out(0), err;
     ProgramOptions options;

@@ -1,10 +1,9 @@
 #include "platform.h"
 
-#include <gtest/gtest.h>
-
-#include <cstdlib>  // __argc, __argv
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <io.h>
+#include <cstdlib>  // __argc, __argv
 
 namespace {
 

@@ -1,10 +1,9 @@
 #include "terminal.h"
 
-#include <gtest/gtest.h>
-
-#include <cstdio>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <io.h>
+#include <cstdio>
 
 namespace {
 

@@ -1,14 +1,13 @@
 #include "terminal.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
-
+#include <sys/wait.h>  // waitpid
+#include <unistd.h>
 #include <cstdio>
 #include <cstdlib>  // posix_openpt, setenv
-#include <fcntl.h>
 #include <optional>
-#include <sys/wait.h>  // waitpid
 #include <string>
-#include <unistd.h>
 
 #include "platform.h"  // outputAndErrorsApart
 
@@ -54,8 +53,10 @@ class Environment {
 
  private:
   static void set(const char* name, const char* value) {
-    if (value != nullptr) setenv(name, value, 1);
-    else unsetenv(name);
+    if (value != nullptr)
+      setenv(name, value, 1);
+    else
+      unsetenv(name);
   }
   static constexpr const char* NAMES[] = {"LC_ALL", "LC_CTYPE", "LANG"};
   std::optional<std::string> saved_[3];
@@ -116,8 +117,8 @@ TEST(Terminal, ShiftJisLocalesThatAreNotInstalled) {
   Environment environment;
   for (const Case& c : cases) {
     environment.setLocale(c.all, c.ctype, c.lang);
-    const std::string name = std::string(c.all ? c.all : "-") + " " + (c.ctype ? c.ctype : "-") + " " +
-                             (c.lang ? c.lang : "-");
+    const std::string name =
+        std::string(c.all ? c.all : "-") + " " + (c.ctype ? c.ctype : "-") + " " + (c.lang ? c.lang : "-");
     EXPECT_EQ(encodingFor(terminal.slave(), EncodingChoice::Auto), c.expected) << name;
     // A choice made on the command line stands, locale or not.
     EXPECT_EQ(encodingFor(terminal.slave(), EncodingChoice::Utf8), Encoding::Utf8) << name;

@@ -1,16 +1,15 @@
 #include "decode_session.h"
 
 #include <gtest/gtest.h>
-
 #include <random>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "cli/help_check.h"
-#include "io/memory_streams.h"
 #include "dialogue.h"
 #include "iconv_helper.h"
+#include "io/memory_streams.h"
 #include "mail_record.h"
 #include "number_reader.h"
 
@@ -64,10 +63,10 @@ const std::string kFields4 =
     "rewardItem=48\n";
 
 TEST(Decode, LinesInEitherEncodingAndForm) {
-  const std::string input = kCode1 + "\n" +                     // as printed, UTF-8
-                            toCp932(kCode2) + "\r\n" +          // code page 932 with a CR LF
-                            "\n \t　\n" +                       // blank lines, one of white space only
-                            "0んけ0ケ 0た「+きLん え0セんマ\n" +  // ASCII forms, ASCII spaces
+  const std::string input = kCode1 + "\n" +                        // as printed, UTF-8
+                            toCp932(kCode2) + "\r\n" +             // code page 932 with a CR LF
+                            "\n \t　\n" +                          // blank lines, one of white space only
+                            "0んけ0ケ 0た「+きLん え0セんマ\n" +   // ASCII forms, ASCII spaces
                             "００Ｇ０４０！Ｘ１６００８０００８";  // no separators, no final line feed
   for (std::size_t chunk : {std::size_t{1}, std::size_t{7}, std::size_t{1} << 20}) {
     const Outcome o = decodeLines(input, Encoding::Cp932, chunk);
@@ -138,14 +137,12 @@ TEST(Decode, BadLinesAreReportedAndTheRestDecoded) {
   };
   const std::string notEncodedCode = codeOf(notEncoded);
 
-  const std::string input = kCode1 + "\n" +
-                            "\n" +
-                            "０＠Ｆ０け　０＃ほ♀７６！　＞０＊Ｋ\n" +    // 3: one short
-                            "０＠ｆ０け　０＃ほ♀７６！　＞０＊ＫＰ\n" +  // 4: lower case
-                            "１＠Ｆ０け　０＃ほ♀７６！　＞０＊ＫＰ\n" +  // 5: checksum
-                            notEncodedCode + "\n" +                       // 6: kind 4
-                            kCode4 + kCode4 + "\n" +                      // 7: two codes run together
-                            codeOf(notWritten) + "\n" +                  // 8: client 22, target 150
+  const std::string input = kCode1 + "\n" + "\n" + "０＠Ｆ０け　０＃ほ♀７６！　＞０＊Ｋ\n" +  // 3: one short
+                            "０＠ｆ０け　０＃ほ♀７６！　＞０＊ＫＰ\n" +                       // 4: lower case
+                            "１＠Ｆ０け　０＃ほ♀７６！　＞０＊ＫＰ\n" +                       // 5: checksum
+                            notEncodedCode + "\n" +                                           // 6: kind 4
+                            kCode4 + kCode4 + "\n" +     // 7: two codes run together
+                            codeOf(notWritten) + "\n" +  // 8: client 22, target 150
                             kCode2 + "\n";
   // The codes near these are another test's business.
   const Outcome o = decodeLines(input, Encoding::Utf8, 1 << 20, /*suggest=*/false);
@@ -180,14 +177,16 @@ TEST(Decode, MessagesShowTheInputSafelyInTheErrorStreamsEncoding) {
   const Outcome typed = decodeLines("０＠Ｆ\n", Encoding::Utf8);
   EXPECT_EQ(typed.err, "mailcode-decode: 1行目: コードは17文字ですが、3文字あります:「０＠Ｆ」\n");
   const Outcome typedCp932 = decodeLines("０＠Ｆ\n", Encoding::Cp932);
-  EXPECT_EQ(typedCp932.err, "mailcode-decode: 1行目: コードは17文字ですが、3文字あります:"
-                            "「\\xEF\\xBC\\x90\\xEF\\xBC\\xA0\\xEF\\xBC\\xA6」\n");
+  EXPECT_EQ(typedCp932.err,
+            "mailcode-decode: 1行目: コードは17文字ですが、3文字あります:"
+            "「\\xEF\\xBC\\x90\\xEF\\xBC\\xA0\\xEF\\xBC\\xA6」\n");
 }
 
 // Lines end at LF, CR LF or a lone CR, and a byte order mark before the first line is skipped.
 TEST(Decode, LineEndsAndAByteOrderMark) {
   for (std::size_t chunk : {std::size_t{1}, std::size_t{1} << 20}) {
-    const Outcome o = decodeLines("\xEF\xBB\xBF" + kCode1 + "\r" + kCode2 + "\r\n\r\nx\n" + kCode3, Encoding::Utf8, chunk);
+    const Outcome o =
+        decodeLines("\xEF\xBB\xBF" + kCode1 + "\r" + kCode2 + "\r\n\r\nx\n" + kCode3, Encoding::Utf8, chunk);
     EXPECT_EQ(o.out, kFields1 + kFields2 + kFields3) << chunk;
     EXPECT_EQ(o.err, "mailcode-decode: 4行目: 1文字目がコードの文字ではありません:「x」\n") << chunk;
     EXPECT_EQ(o.status, 1);
@@ -199,10 +198,11 @@ TEST(Decode, LineEndsAndAByteOrderMark) {
   // Also after a rejected line, which leaves the reader at the start of a line as the input's start does.
   const Outcome afterRejected = decodeLines("x\n\xEF\xBB\xBF" + kCode1, Encoding::Utf8);
   EXPECT_EQ(afterRejected.out, "");
-  EXPECT_EQ(afterRejected.err,
-            "mailcode-decode: 1行目: 1文字目がコードの文字ではありません:「x」\n"
-            "mailcode-decode: 2行目: 1文字目がコードの文字ではありません:「\\xEF\\xBB\\xBF０＠Ｆ０け　０＃ほ♀７６...」\n"
-            "mailcode-decode: 2行目: もしかして ０＠Ｆ０け　０＃ほ♀７６！　＞０＊ＫＰ (1文字目の \\xEF\\xBB\\xBF を削除)\n");
+  EXPECT_EQ(
+      afterRejected.err,
+      "mailcode-decode: 1行目: 1文字目がコードの文字ではありません:「x」\n"
+      "mailcode-decode: 2行目: 1文字目がコードの文字ではありません:「\\xEF\\xBB\\xBF０＠Ｆ０け　０＃ほ♀７６...」\n"
+      "mailcode-decode: 2行目: もしかして ０＠Ｆ０け　０＃ほ♀７６！　＞０＊ＫＰ (1文字目の \\xEF\\xBB\\xBF を削除)\n");
   EXPECT_EQ(afterRejected.status, 1);
 }
 
@@ -218,7 +218,7 @@ TEST(Decode, QuickCodesReadAsTheGeneralWay) {
     MailRecord r;
     const std::size_t kind = pick(3);
     for (const Question& q : Questions) r.setField(q.field, static_cast<std::int32_t>(rng()));
-    r.encode();  // an encoder's record
+    r.encode();       // an encoder's record
     if (kind == 1) {  // one that only --any reads: fixed fields right, the rest as they come
       r.setField(field::client, static_cast<std::int32_t>(rng()));
       r.setField(field::unset57, pick(4) == 0 ? 1 : 0);
@@ -230,7 +230,8 @@ TEST(Decode, QuickCodesReadAsTheGeneralWay) {
     std::vector<std::string> chars;
     for (int j = 0; j < CODE_GROUPS; ++j) {
       const auto v = static_cast<std::size_t>(r.getField(7 * GroupOrder[j], 7));
-      chars.push_back(utf8 ? std::string(CodeAlphabetUtf8.substr(3 * v, 3)) : std::string(CodeAlphabet.data() + 2 * v, 2));
+      chars.push_back(utf8 ? std::string(CodeAlphabetUtf8.substr(3 * v, 3))
+                           : std::string(CodeAlphabet.data() + 2 * v, 2));
     }
     const std::string separator(utf8 ? CodeSeparatorUtf8 : CodeSeparator);
     // The near misses: each reads, or fails, as the general way has it.
@@ -288,7 +289,8 @@ TEST(Decode, AnyAcceptsWhatNoEncoderWrites) {
   DecodeOptions options;
   options.rule = CodeRule::Any;
   EXPECT_EQ(runDecode({}, source, out, err, options), 0);
-  EXPECT_EQ(out.text.substr(0, out.text.find(" searchItem")), "purpose=2 dungeon=0 floor=0 rescueText=0 mailId=0 client=22 target=150");
+  EXPECT_EQ(out.text.substr(0, out.text.find(" searchItem")),
+            "purpose=2 dungeon=0 floor=0 rescueText=0 mailId=0 client=22 target=150");
 }
 
 TEST(Decode, AReadThatFailsIsReported) {
@@ -320,8 +322,8 @@ TEST(Decode, OverlongLineIsReportedWithoutBeingHeld) {
   EXPECT_EQ(o.status, 1);
   EXPECT_EQ(o.out, kFields1);
   const std::string shown(Snippet::CAPACITY, 'A');
-  EXPECT_EQ(o.err, "mailcode-decode: 1行目: 行が長すぎます:「" + shown + "...」\nmailcode-decode: 3行目: 行が長すぎます:「" +
-                       shown + "...」\n");
+  EXPECT_EQ(o.err, "mailcode-decode: 1行目: 行が長すぎます:「" + shown +
+                       "...」\nmailcode-decode: 3行目: 行が長すぎます:「" + shown + "...」\n");
 }
 
 TEST(Decode, ArgumentsAreCodesNumberedByPosition) {
@@ -396,8 +398,8 @@ TEST(Decode, EveryCodeTheDialoguePrintsDecodes) {
     MailRecord r;
     std::istringstream fields(line);
     std::string item;
-    const Field order[] = {field::purpose, field::dungeon,    field::floor,      field::rescueText, field::mailId,
-                           field::client,  field::target,     field::searchItem, field::rewardType, field::rewardItem};
+    const Field order[] = {field::purpose, field::dungeon, field::floor,      field::rescueText, field::mailId,
+                           field::client,  field::target,  field::searchItem, field::rewardType, field::rewardItem};
     for (const Field f : order) {
       ASSERT_TRUE(fields >> item);
       r.setField(f, std::stoi(item.substr(item.find('=') + 1)));
@@ -419,32 +421,28 @@ TEST(Decode, SuggestsTheCodesNearARejectedOne) {
   };
   const std::string at2 = "mailcode-decode: 2行目: ";
   const Case kCases[] = {
-      {"a kana in the other script",
-       kCode1 + "\n" + "０んケ０ケ　０た「＋きＬん　え０セんマ\n",
-       at2 + "チェックサムが合いません:「０んケ０ケ　０た「＋きＬん...」\n" +
-           at2 + "もしかして ０んけ０ケ　０た「＋きＬん　え０セんマ (3文字目 ケ→け)\n" +
-           at2 + "もしかして ０をケ０ケ　０た「＋きＬん　え０セんマ (2文字目 ん→を)\n" +
-           at2 + "もしかして ０んケ０ヌ　０た「＋きＬん　え０セんマ (5文字目 ケ→ヌ)\n" +
-           at2 + "もしかして ０んケ０ケ　０たよ＋きＬん　え０セんマ (8文字目 「→よ)\n" +
-           at2 + "もしかして ０んケ０ケ　０た「＋ヲＬん　え０セんマ (10文字目 き→ヲ)\n" +
-           at2 + "ほかに 4 件\n"},
-      {"two slips, one of them a kanji",
-       kCode1 + "\n" + "０んけ０ケ　０た」＋きＬん　え〇セんマ\n",
-       at2 + "14文字目がコードの文字ではありません:「０んけ０ケ　０た」＋きＬん...」\n" +
-           at2 + "もしかして ０んけ０ケ　０た「＋きＬん　え０セんマ (8文字目 」→「、14文字目 〇→０)\n"},
+      {"a kana in the other script", kCode1 + "\n" + "０んケ０ケ　０た「＋きＬん　え０セんマ\n",
+       at2 + "チェックサムが合いません:「０んケ０ケ　０た「＋きＬん...」\n" + at2 +
+           "もしかして ０んけ０ケ　０た「＋きＬん　え０セんマ (3文字目 ケ→け)\n" + at2 +
+           "もしかして ０をケ０ケ　０た「＋きＬん　え０セんマ (2文字目 ん→を)\n" + at2 +
+           "もしかして ０んケ０ヌ　０た「＋きＬん　え０セんマ (5文字目 ケ→ヌ)\n" + at2 +
+           "もしかして ０んケ０ケ　０たよ＋きＬん　え０セんマ (8文字目 「→よ)\n" + at2 +
+           "もしかして ０んケ０ケ　０た「＋ヲＬん　え０セんマ (10文字目 き→ヲ)\n" + at2 + "ほかに 4 件\n"},
+      {"two slips, one of them a kanji", kCode1 + "\n" + "０んけ０ケ　０た」＋きＬん　え〇セんマ\n",
+       at2 + "14文字目がコードの文字ではありません:「０んけ０ケ　０た」＋きＬん...」\n" + at2 +
+           "もしかして ０んけ０ケ　０た「＋きＬん　え０セんマ (8文字目 」→「、14文字目 〇→０)\n"},
       {"swapped", kCode1 + "\n" + "ん０け０ケ　０た「＋きＬん　え０セんマ\n",
-       at2 + "チェックサムが合いません:「ん０け０ケ　０た「＋きＬん...」\n" +
-           at2 + "もしかして ０んけ０ケ　０た「＋きＬん　え０セんマ (1文字目と2文字目を入れ替え)\n"},
+       at2 + "チェックサムが合いません:「ん０け０ケ　０た「＋きＬん...」\n" + at2 +
+           "もしかして ０んけ０ケ　０た「＋きＬん　え０セんマ (1文字目と2文字目を入れ替え)\n"},
       {"one left out", kCode1 + "\n" + "０んけ０ケ　た「＋きＬん　え０セんマ\n",
-       at2 + "コードは17文字ですが、16文字あります:「０んけ０ケ　た「＋きＬん　...」\n" +
-           at2 + "もしかして ０んけ０ケ　０た「＋きＬん　え０セんマ (6文字目に ０ を挿入)\n"},
-      {"one too many, a control character shown safely",
-       kCode1 + "\n" + "０んけ０ケ　０た「＋きＬん　え０セんマ\x1B\n",
-       at2 + "18文字目がコードの文字ではありません:「０んけ０ケ　０た「＋きＬん...」\n" +
-           at2 + "もしかして ０んけ０ケ　０た「＋きＬん　え０セんマ (18文字目の \\x1B を削除)\n"},
+       at2 + "コードは17文字ですが、16文字あります:「０んけ０ケ　た「＋きＬん　...」\n" + at2 +
+           "もしかして ０んけ０ケ　０た「＋きＬん　え０セんマ (6文字目に ０ を挿入)\n"},
+      {"one too many, a control character shown safely", kCode1 + "\n" + "０んけ０ケ　０た「＋きＬん　え０セんマ\x1B\n",
+       at2 + "18文字目がコードの文字ではありません:「０んけ０ケ　０た「＋きＬん...」\n" + at2 +
+           "もしかして ０んけ０ケ　０た「＋きＬん　え０セんマ (18文字目の \\x1B を削除)\n"},
       {"a narrow form shown as its code character", kCode1 + "\n" + "0んけ0ｹｹ 0た｢+きLん え0ｾんﾏ\n",
-       at2 + "コードは17文字ですが、18文字あります:「0んけ0ｹｹ 0た｢+きLん え0ｾ...」\n" +
-           at2 + "もしかして ０んけ０ケ　０た「＋きＬん　え０セんマ (5文字目の ケ を削除)\n"},
+       at2 + "コードは17文字ですが、18文字あります:「0んけ0ｹｹ 0た｢+きLん え0ｾ...」\n" + at2 +
+           "もしかして ０んけ０ケ　０た「＋きＬん　え０セんマ (5文字目の ケ を削除)\n"},
       {"none near", kCode1 + "\n" + "０カけ０ケ　０た「＋きＬん　えモセんマ\n",
        at2 + "チェックサムが合いません:「０カけ０ケ　０た「＋きＬん...」\n"},
   };
@@ -455,8 +453,10 @@ TEST(Decode, SuggestsTheCodesNearARejectedOne) {
       EXPECT_EQ(o.out, kFields1) << c.name << ": a suggestion is never the answer";
       // In code page 932 the input, given in UTF-8, is escaped; the rest is the same text.
       const std::string err = o.err.substr(o.err.find('\n') + 1);
-      if (e == Encoding::Utf8) EXPECT_EQ(o.err, c.err) << c.name;
-      else EXPECT_EQ(err, c.err.substr(c.err.find('\n') + 1)) << c.name << " in code page 932";
+      if (e == Encoding::Utf8)
+        EXPECT_EQ(o.err, c.err) << c.name;
+      else
+        EXPECT_EQ(err, c.err.substr(c.err.find('\n') + 1)) << c.name << " in code page 932";
     }
   }
 }

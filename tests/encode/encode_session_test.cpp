@@ -1,7 +1,6 @@
 #include "encode_session.h"
 
 #include <gtest/gtest.h>
-
 #include <algorithm>
 #include <random>
 #include <sstream>
@@ -9,14 +8,14 @@
 #include <vector>
 
 #include "cli/help_check.h"
-#include "io/failing_source.h"
-#include "io/memory_streams.h"
 #include "decode_session.h"
 #include "encode_texts.h"
-#include "questions.h"
 #include "iconv_helper.h"
+#include "io/failing_source.h"
+#include "io/memory_streams.h"
 #include "line_reader.h"
 #include "mail_record.h"
+#include "questions.h"
 
 namespace {
 
@@ -167,8 +166,7 @@ TEST(EncodeSession, RejectionsNameTheWordAndGiveNoCode) {
       const Outcome arguments = encodeArguments(wordsOf(c.words), encoding);
       EXPECT_EQ(arguments.status, 1) << c.words;
       EXPECT_EQ(arguments.out, "") << c.words;
-      EXPECT_EQ(arguments.err,
-                "mailcode-encode: " + std::to_string(c.wrongWord) + "番目の引数: " + c.message + "\n")
+      EXPECT_EQ(arguments.err, "mailcode-encode: " + std::to_string(c.wrongWord) + "番目の引数: " + c.message + "\n")
           << c.words;
     }
   }
@@ -188,14 +186,13 @@ TEST(EncodeSession, EachArgumentIsOneWord) {
 // order mark before the first line is skipped; the last line needs no line end.
 TEST(EncodeSession, LinesInEveryFormCountAlike) {
   const std::string input = "\xEF\xBB\xBF" + std::string(kExamples[0].words) + "\r\n" +  // 1
-                            "\n" +                                                      // 2
-                            " \t \r" +                                                  // 3
-                            "dungeon=1\tpurpose=4  floor=1\r" +                         // 4
-                            "\v\f\n" +                                                  // 5
-                            "bad\r\n" +                                                 // 6
-                            kExamples[1].words;                                         // 7
-  const std::string codes =
-      std::string(kExamples[0].code) + "\n" + kExamples[3].code + "\n" + kExamples[1].code + "\n";
+                            "\n" +                                                       // 2
+                            " \t \r" +                                                   // 3
+                            "dungeon=1\tpurpose=4  floor=1\r" +                          // 4
+                            "\v\f\n" +                                                   // 5
+                            "bad\r\n" +                                                  // 6
+                            kExamples[1].words;                                          // 7
+  const std::string codes = std::string(kExamples[0].code) + "\n" + kExamples[3].code + "\n" + kExamples[1].code + "\n";
   for (std::size_t chunk : {std::size_t{1}, std::size_t{7}, std::size_t{1} << 20}) {
     const Outcome o = encodeLines(input, Encoding::Utf8, chunk);
     EXPECT_EQ(o.status, 1) << chunk;
@@ -203,11 +200,15 @@ TEST(EncodeSession, LinesInEveryFormCountAlike) {
     EXPECT_EQ(o.err, "mailcode-encode: 6行目: 名前=値 の形ではありません:「bad」\n") << chunk;
   }
   // Anywhere but at the very start the mark is part of its word, also right after a rejected line.
-  const Outcome afterRejected = encodeLines("bad\n\xEF\xBB\xBF" "floor=1", Encoding::Utf8);
+  const Outcome afterRejected = encodeLines(
+      "bad\n\xEF\xBB\xBF"
+      "floor=1",
+      Encoding::Utf8);
   EXPECT_EQ(afterRejected.status, 1);
   EXPECT_EQ(afterRejected.out, "");
-  EXPECT_EQ(afterRejected.err, "mailcode-encode: 1行目: 名前=値 の形ではありません:「bad」\n"
-                               "mailcode-encode: 2行目: 知らない名前です:「\\xEF\\xBB\\xBFfloor=1」\n");
+  EXPECT_EQ(afterRejected.err,
+            "mailcode-encode: 1行目: 名前=値 の形ではありません:「bad」\n"
+            "mailcode-encode: 2行目: 知らない名前です:「\\xEF\\xBB\\xBFfloor=1」\n");
   const Outcome blank = encodeLines("\n \n\r\n");
   EXPECT_EQ(blank.status, 0);
   EXPECT_EQ(blank.out, "");
@@ -233,8 +234,9 @@ TEST(EncodeSession, MessagesFollowTheOutputBeforeThem) {
   SharedLog log;
   StringSource source(std::string(kExamples[0].words) + "\nfloor=200\n" + kExamples[1].words + "\ncolour=1");
   EXPECT_EQ(runEncode({}, source, log.out, log.err, {Encoding::Utf8, Encoding::Utf8}), 1);
-  EXPECT_EQ(log.text, std::string(kExamples[0].code) + "\n[mailcode-encode: 2行目: floor は 0～127 の数です:「floor=200」\n]" +
-                          kExamples[1].code + "\n[mailcode-encode: 4行目: 知らない名前です:「colour=1」\n]");
+  EXPECT_EQ(log.text, std::string(kExamples[0].code) +
+                          "\n[mailcode-encode: 2行目: floor は 0～127 の数です:「floor=200」\n]" + kExamples[1].code +
+                          "\n[mailcode-encode: 4行目: 知らない名前です:「colour=1」\n]");
 }
 
 // Someone typing sees each line's code before the next line is read; a batch's output waits for its
@@ -370,7 +372,8 @@ TEST(EncodeSession, QuickLinesMakeTheCodesOfTheGeneralWay) {
     const std::size_t variant = pick(16);
     const std::size_t at = pick(static_cast<unsigned>(words.size()));
     const std::string name = words[at].substr(0, words[at].find('='));
-    if (variant == 1) words[at] = name + "=" + std::to_string((std::uint64_t{1} << Questions[at].field.width) + pick(3));
+    if (variant == 1)
+      words[at] = name + "=" + std::to_string((std::uint64_t{1} << Questions[at].field.width) + pick(3));
     if (variant == 2) words[at] = name + "=0" + words[at].substr(name.size() + 1);  // a leading zero: still quick
     if (variant == 3) words[at] = name + "=";
     if (variant == 4) words[at] = name + "=+1";

@@ -1,7 +1,6 @@
 #include "background_sink.h"
 
 #include <gtest/gtest.h>
-
 #include <algorithm>
 #include <chrono>
 #include <optional>
@@ -9,8 +8,8 @@
 #include <thread>
 #include <vector>
 
-#include "io/memory_streams.h"
 #include "buffered_writer.h"
+#include "io/memory_streams.h"
 #include "processors.h"
 
 namespace {

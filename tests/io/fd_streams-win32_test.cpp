@@ -1,13 +1,13 @@
 #include "fd_streams.h"
 
-#include <gtest/gtest.h>
+#include <windows.h>
 
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <io.h>
 #include <algorithm>
 #include <string>
 #include <vector>
-#include <windows.h>
-#include <fcntl.h>
-#include <io.h>
 
 #include "system_message-win32.h"
 
@@ -47,7 +47,10 @@ class TempFile {
 // Line ends of both kinds, a Ctrl-Z, code page 932 bytes (whose second byte may be a backslash or a
 // Ctrl-Z's neighbours), then more than one write's worth.
 std::string awkwardBytes() {
-  std::string s("a\nb\r\nc\x1A" "d\x82\xA0\x95\x5C\n\r", 16);
+  std::string s(
+      "a\nb\r\nc\x1A"
+      "d\x82\xA0\x95\x5C\n\r",
+      16);
   for (std::size_t i = 0; s.size() < 3 * 65536 + 7; ++i) s += static_cast<char>(i * 7 % 256);
   return s;
 }

@@ -1,12 +1,11 @@
 #include "fd_streams.h"
 
-#include <gtest/gtest.h>
-
-#include <cstdlib>
 #include <fcntl.h>
-#include <string>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <cstdlib>
+#include <string>
 
 namespace {
 
@@ -53,8 +52,7 @@ TEST(FdSink, RegularFileGetsExactlyTheBytesWritten) {
   std::string expected = "head";
   {
     FdSink sink(fd);
-    for (std::size_t size : {std::size_t{10}, BIG, BIG * 3 + 7,
-                             std::size_t{1}, BIG + 4095}) {
+    for (std::size_t size : {std::size_t{10}, BIG, BIG * 3 + 7, std::size_t{1}, BIG + 4095}) {
       const std::string block = pattern(size, static_cast<char>('A' + expected.size() % 7));
       ASSERT_TRUE(sink.write(block.data(), block.size()));
       expected += block;

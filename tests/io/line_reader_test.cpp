@@ -1,7 +1,6 @@
 #include "line_reader.h"
 
 #include <gtest/gtest.h>
-
 #include <string>
 #include <vector>
 
@@ -45,9 +44,9 @@ TEST(LineReader, SplitsAtEveryLineEndAndSkipsAByteOrderMarkAtTheStart) {
       {bom + "a\n", "1:a|"},
       {bom, ""},
       {bom + "\r\n", "1:|"},
-      {bom + bom, "1:" + bom + "|"},            // only the first is skipped
+      {bom + bom, "1:" + bom + "|"},               // only the first is skipped
       {"a\n" + bom + "b", "1:a|2:" + bom + "b|"},  // not at the start: part of the line
-      {"\xEF\xBBx\n", "1:\xEF\xBBx|"},           // a mark begun but not finished is the line's
+      {"\xEF\xBBx\n", "1:\xEF\xBBx|"},             // a mark begun but not finished is the line's
       {"\xEF\xBB", "1:\xEF\xBB|"},
       {"\xEF\n", "1:\xEF|"},
       {"\xEF" + bom, "1:\xEF" + bom + "|"},

@@ -72,4 +72,3 @@ class SharedLog {
   Stream out{text, false};
   Stream err{text, true};
 };
-

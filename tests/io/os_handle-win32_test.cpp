@@ -1,10 +1,9 @@
 #include "os_handle-win32.h"
 
-#include <gtest/gtest.h>
-
-#include <cstdint>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <io.h>
+#include <cstdint>
 
 namespace {
 

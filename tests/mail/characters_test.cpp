@@ -1,7 +1,6 @@
 #include "characters.h"
 
 #include <gtest/gtest.h>
-
 #include <cstddef>
 
 namespace {

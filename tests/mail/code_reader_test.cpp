@@ -1,7 +1,6 @@
 #include "code_reader.h"
 
 #include <gtest/gtest.h>
-
 #include <array>
 #include <cstdint>
 #include <random>
@@ -52,7 +51,7 @@ TEST(CodeReader, RandomRecordsReadBackFromBothEncodings) {
   for (int n = 0; n < 3000; ++n) {
     MailRecord original;
     for (auto& b : original.bits) b = static_cast<std::uint8_t>(byte(rng));
-    original.setField(field::bit119, 0);  // nothing in the program sets it, and no group shows it
+    original.setField(field::bit119, 0);   // nothing in the program sets it, and no group shows it
     original.setField(field::unset57, 0);  // nor this, which a code may carry but no encoder writes
     const CodeText& text = original.encode();
     const std::string cp932(text.data(), CODE_TEXT_BYTES);
@@ -75,13 +74,17 @@ struct Example {
   Bytes bits;
 };
 const Example kExamples[] = {
-    {"help me", "０＠Ｆ０け　０＃ほ♀７６！　＞０＊ＫＰ",
+    {"help me",
+     "０＠Ｆ０け　０＃ほ♀７６！　＞０＊ＫＰ",
      {0x87, 0x05, 0xC8, 0x90, 0x01, 0x46, 0xC8, 0x00, 0x05, 0x69, 0x82, 0xC2, 0x00, 0x00, 0x00}},
-    {"help someone, no target", "００Ｆ０け　０Ｒか０す０３　セ０♀なＦ",
+    {"help someone, no target",
+     "００Ｆ０け　０Ｒか０す０３　セ０♀なＦ",
      {0x46, 0x15, 0x08, 0x00, 0x00, 0x66, 0x78, 0x80, 0x01, 0x15, 0x00, 0x4A, 0x02, 0x00, 0x00}},
-    {"take me, largest id", "０んけ０ケ　０た「＋きＬん　え０セんマ",
+    {"take me, largest id",
+     "０んけ０ケ　０た「＋きＬん　え０セんマ",
      {0xBE, 0x25, 0xB0, 0x64, 0x09, 0x26, 0x29, 0x80, 0xFF, 0xFF, 0x7F, 0xC6, 0x01, 0x00, 0x00}},
-    {"deliver, zeros", "００Ｇ０４　０！Ｘ１６００　８０００８",
+    {"deliver, zeros",
+     "００Ｇ０４　０！Ｘ１６００　８０００８",
      {0x06, 0x45, 0x08, 0x10, 0x20, 0x00, 0x60, 0x00, 0x00, 0x00, 0x80, 0x40, 0x00, 0x00, 0x00}},
 };
 
@@ -201,12 +204,21 @@ TEST(CodeReader, ReadsInvalidUtf8AsCp932) {
       {"half-width katakana that is no code character", "\xBC" + code.substr(2), {CodeError::NotACodeCharacter, 1}},
       {"half-width katakana that is one", "\xB1" + code.substr(2), {CodeError::ChecksumMismatch, 0}},
       {"lead byte at the end", first16 + "\x82", {CodeError::NotACodeCharacter, 17}},
-      {"lead byte before ASCII", first16 + "\x82" "0", {CodeError::NotACodeCharacter, 17}},
+      {"lead byte before ASCII",
+       first16 + "\x82"
+                 "0",
+       {CodeError::NotACodeCharacter, 17}},
       {"unused byte 80", code.substr(0, 4) + "\x80" + code.substr(4), {CodeError::NotACodeCharacter, 3}},
-      {"a UTF-8 character in code page 932", code.substr(0, 4) + "Ｆ" + code.substr(6), {CodeError::NotACodeCharacter, 3}},
-      {"truncated UTF-8", std::string("０＠Ｆ０け　０＃ほ♀７６！　＞０＊ＫＰ").substr(0, 56),
+      {"a UTF-8 character in code page 932",
+       code.substr(0, 4) + "Ｆ" + code.substr(6),
+       {CodeError::NotACodeCharacter, 3}},
+      {"truncated UTF-8",
+       std::string("０＠Ｆ０け　０＃ほ♀７６！　＞０＊ＫＰ").substr(0, 56),
        {CodeError::NotACodeCharacter, 1}},
-      {"code page 932 space in ASCII", "00G04\x81\x40" "0!X1600 80008", {}},
+      {"code page 932 space in ASCII",
+       "00G04\x81\x40"
+       "0!X1600 80008",
+       {}},
   };
   for (const Case& c : kCases) {
     MailRecord r;
@@ -259,7 +271,10 @@ TEST(CodeReader, ChoosesTheEncodingThatReadsAsCode) {
       {"half-width pairs", pairs + "0", false, {}},
       {"half-width pairs, one short", pairs, false, {CodeError::WrongLength, 16}},
       {"half-width pairs and a bad ASCII letter", pairs + "o", false, {CodeError::NotACodeCharacter, 17}},
-      {"a UTF-8 letter that reads as one bad character either way", "\xC3\xA9" "0123456789ABCDEF", true,
+      {"a UTF-8 letter that reads as one bad character either way",
+       "\xC3\xA9"
+       "0123456789ABCDEF",
+       true,
        {CodeError::NotACodeCharacter, 1}},
       {"UTF-8 code characters", "０んけ０ケ０た「＋きＬんえ０セんマ", true, {CodeError::None}},
   };
@@ -316,20 +331,26 @@ TEST(CodeReader, RejectsFieldsTheEncoderWouldChange) {
   };
   const Field none{0, 0};
   const Case kCases[] = {
-      {"take me to: client not the target", {{field::purpose, 2}, {field::target, 150}}, {{field::client, 22}},
+      {"take me to: client not the target",
+       {{field::purpose, 2}, {field::target, 150}},
+       {{field::client, 22}},
        field::client},
       {"help me: target not the client", {{field::client, 25}}, {{field::target, 24}}, field::target},
       {"help me: client 0", {}, {{field::client, 0}, {field::target, 0}}, field::client},
       {"help someone: target 0 and client 1", {{field::purpose, 1}}, {}, none},
       {"take me to: a search item", {{field::purpose, 2}}, {{field::searchItem, 5}}, field::searchItem},
-      {"I want: search item 0", {{field::purpose, 3}, {field::searchItem, 4}}, {{field::searchItem, 0}},
+      {"I want: search item 0",
+       {{field::purpose, 3}, {field::searchItem, 4}},
+       {{field::searchItem, 0}},
        field::searchItem},
       {"money reward with an item", {{field::rewardType, 1}}, {{field::rewardItem, 7}}, field::rewardItem},
       {"item reward with any item", {{field::rewardType, 2}, {field::rewardItem, 7}}, {}, none},
       {"purpose 5 goes as 4", {{field::purpose, 5}, {field::client, 3}, {field::searchItem, 9}}, {}, none},
       {"bits 57 to 62", {}, {{field::unset57, 1}}, field::unset57},
-      {"client and target both off: the client is named", {{field::purpose, 0}, {field::client, 9}},
-       {{field::client, 0}, {field::target, 3}}, field::client},
+      {"client and target both off: the client is named",
+       {{field::purpose, 0}, {field::client, 9}},
+       {{field::client, 0}, {field::target, 3}},
+       field::client},
   };
   for (const Case& c : kCases) {
     MailRecord r;
@@ -387,7 +408,10 @@ TEST(CodeReader, Utf8Validation) {
       {"above U+10FFFF", "\xF4\x90\x80\x80", false},
       {"lone continuation", "\x80", false},
       {"truncated", "\xE3\x80", false},
-      {"continuation missing", "\xE3\x80" "a", false},
+      {"continuation missing",
+       "\xE3\x80"
+       "a",
+       false},
       {"code page 932 code character", "\x82\x4F", false},
   };
   for (const Case& c : kCases) EXPECT_EQ(isUtf8(c.bytes), c.valid) << c.name;

@@ -1,7 +1,6 @@
 #include "mail_record.h"
 
 #include <gtest/gtest.h>
-
 #include <bitset>
 #include <cstdint>
 #include <random>
@@ -128,7 +127,8 @@ TEST(MailRecord, RandomFieldAccessMatchesBitByBitModel) {
       model.set(firstBit, width, value);
       ASSERT_EQ(bytesOf(r), model.bytes()) << "setField(" << firstBit << ", " << width << ", " << value << ")";
     } else {
-      ASSERT_EQ(r.getField(firstBit, width), model.get(firstBit, width)) << "getField(" << firstBit << ", " << width << ")";
+      ASSERT_EQ(r.getField(firstBit, width), model.get(firstBit, width))
+          << "getField(" << firstBit << ", " << width << ")";
     }
   }
 }
@@ -163,16 +163,20 @@ TEST(Encode, WorkedExamples) {
     const char* code;  // UTF-8
   };
   static const Case kCases[] = {
-      {"help me", {0, 5, 3, 10, 1234, 25, -1, -1, 2, 100},
+      {"help me",
+       {0, 5, 3, 10, 1234, 25, -1, -1, 2, 100},
        {0x87, 0x05, 0xC8, 0x90, 0x01, 0x46, 0xC8, 0x00, 0x05, 0x69, 0x82, 0xC2, 0x00, 0x00, 0x00},
        "０＠Ｆ０け　０＃ほ♀７６！　＞０＊ＫＰ"},
-      {"help someone, no target asked", {1, 20, 9, 3, 42, 7, -1, -1, 3, 60},
+      {"help someone, no target asked",
+       {1, 20, 9, 3, 42, 7, -1, -1, 3, 60},
        {0x46, 0x15, 0x08, 0x00, 0x00, 0x66, 0x78, 0x80, 0x01, 0x15, 0x00, 0x4A, 0x02, 0x00, 0x00},
        "００Ｆ０け　０Ｒか０す０３　セ０♀なＦ"},
-      {"take me to someone", {2, 12, 7, 255, 65535, 30, 150, -1, 9, 20},
+      {"take me to someone",
+       {2, 12, 7, 255, 65535, 30, 150, -1, 9, 20},
        {0xBE, 0x25, 0xB0, 0x64, 0x09, 0x26, 0x29, 0x80, 0xFF, 0xFF, 0x7F, 0xC6, 0x01, 0x00, 0x00},
        "０んけ０ケ　０た「＋きＬん　え０セんマ"},
-      {"deliver, zero search item and money reward", {4, 1, 1, 0, 0, 1, -1, 0, 0, 0},
+      {"deliver, zero search item and money reward",
+       {4, 1, 1, 0, 0, 1, -1, 0, 0, 0},
        {0x06, 0x45, 0x08, 0x10, 0x20, 0x00, 0x60, 0x00, 0x00, 0x00, 0x80, 0x40, 0x00, 0x00, 0x00},
        "００Ｇ０４　０！Ｘ１６００　８０００８"},
   };

@@ -1,7 +1,6 @@
 #include "suggestions.h"
 
 #include <gtest/gtest.h>
-
 #include <algorithm>
 #include <cstdint>
 #include <map>
@@ -45,10 +44,18 @@ std::string describe(const Suggestion& s) {
     if (k > 0) d += ", ";
     const std::string at = std::to_string(c.position + 1);
     switch (c.type) {
-      case ChangeType::Replace: d += "R" + at + " " + std::string(c.from.view()) + "→" + std::string(charOf(c.to)); break;
-      case ChangeType::Swap: d += "S" + at; break;
-      case ChangeType::Insert: d += "I" + at + " " + std::string(charOf(c.to)); break;
-      case ChangeType::Delete: d += "D" + at + " " + std::string(c.from.view()); break;
+      case ChangeType::Replace:
+        d += "R" + at + " " + std::string(c.from.view()) + "→" + std::string(charOf(c.to));
+        break;
+      case ChangeType::Swap:
+        d += "S" + at;
+        break;
+      case ChangeType::Insert:
+        d += "I" + at + " " + std::string(charOf(c.to));
+        break;
+      case ChangeType::Delete:
+        d += "D" + at + " " + std::string(c.from.view());
+        break;
     }
   }
   return d;
@@ -103,19 +110,31 @@ TEST(Suggestions, UndoEachKindOfSlip) {
   };
   // I want: purpose 3, dungeon 40, floor 2, mail ID 777, client 6, search item 90, reward item 30.
   const std::string want = "０＄け０み　０ムＤ６＆１０　？０？？け";
-  ASSERT_EQ(want, encoded({{field::purpose, 3}, {field::dungeon, 40}, {field::floor, 2}, {field::mailId, 777},
-                           {field::client, 6}, {field::searchItem, 90}, {field::rewardType, 2},
+  ASSERT_EQ(want, encoded({{field::purpose, 3},
+                           {field::dungeon, 40},
+                           {field::floor, 2},
+                           {field::mailId, 777},
+                           {field::client, 6},
+                           {field::searchItem, 90},
+                           {field::rewardType, 2},
                            {field::rewardItem, 30}}));
   // Help someone: purpose 1, dungeon 7, floor 99, rescue text 17, mail ID 4321, target 260.
   const std::string help = "０コ０６こ　０Ｓ３４ヲケ＊　＞０セこえ";
-  ASSERT_EQ(help, encoded({{field::purpose, 1}, {field::dungeon, 7}, {field::floor, 99}, {field::rescueText, 17},
-                           {field::mailId, 4321}, {field::target, 260}, {field::rewardType, 9},
+  ASSERT_EQ(help, encoded({{field::purpose, 1},
+                           {field::dungeon, 7},
+                           {field::floor, 99},
+                           {field::rescueText, 17},
+                           {field::mailId, 4321},
+                           {field::target, 260},
+                           {field::rewardType, 9},
                            {field::rewardItem, 3}}));
   const Case kCases[] = {
       // The other script: first, beside a separator, last; and ン, which is no code character, for ん.
       {"け typed as ケ", kReadme, "０んケ０ケ　０た「＋きＬん　え０セんマ", SlipKind::OtherScript, "R3 ケ→け", 0},
-      {"ケ before the separator", kReadme, "０んけ０け　０た「＋きＬん　え０セんマ", SlipKind::OtherScript, "R5 け→ケ", 0},
-      {"え after the separator", kReadme, "０んけ０ケ　０た「＋きＬん　エ０セんマ", SlipKind::OtherScript, "R13 エ→え", 0},
+      {"ケ before the separator", kReadme, "０んけ０け　０た「＋きＬん　え０セんマ", SlipKind::OtherScript, "R5 け→ケ",
+       0},
+      {"え after the separator", kReadme, "０んけ０ケ　０た「＋きＬん　エ０セんマ", SlipKind::OtherScript, "R13 エ→え",
+       0},
       {"マ last", kReadme, "０んけ０ケ　０た「＋きＬん　え０セんま", SlipKind::OtherScript, "R17 ま→マ", 0},
       {"け last", want, "０＄け０み　０ムＤ６＆１０　？０？？ケ", SlipKind::OtherScript, "R17 ケ→け", 0},
       {"ン for ん", kReadme, "０ンけ０ケ　０た「＋きＬん　え０セんマ", SlipKind::OtherScript, "R2 ン→ん", 0},
@@ -125,7 +144,8 @@ TEST(Suggestions, UndoEachKindOfSlip) {
       {"０ for Ｄ", want, "０＄け０み　０ム０６＆１０　？０？？け", SlipKind::LookAlike, "R8 ０→Ｄ", 0},
       {"」 for 「", kReadme, "０んけ０ケ　０た」＋きＬん　え０セんマ", SlipKind::LookAlike, "R8 」→「", 0},
       {"the kanji zero", kReadme, "０んけ０ケ　０た「＋きＬん　え〇セんマ", SlipKind::LookAlike, "R14 〇→０", 0},
-      {"ASCII O after a separator", kReadme, "０んけ０ケ　Oた「＋きＬん　え０セんマ", SlipKind::LookAlike, "R6 O→０", 0},
+      {"ASCII O after a separator", kReadme, "０んけ０ケ　Oた「＋きＬん　え０セんマ", SlipKind::LookAlike, "R6 O→０",
+       0},
       {"５ for Ｓ", help, "０コ０６こ　０５３４ヲケ＊　＞０セこえ", SlipKind::LookAlike, "R7 ５→Ｓ", 0},
       // Neighbours swapped: first, across a separator, last.
       {"swap first", kReadme, "ん０け０ケ　０た「＋きＬん　え０セんマ", SlipKind::Swap, "S1", 0},
@@ -142,8 +162,8 @@ TEST(Suggestions, UndoEachKindOfSlip) {
        "I6 ０", 0},
       {"last left out", kReadme, "０んけ０ケ　０た「＋きＬん　え０セん", SlipKind::LeftOutOrExtra, "I17 マ", 1},
       {"one too many first", kReadme, "ア０んけ０ケ　０た「＋きＬん　え０セんマ", SlipKind::LeftOutOrExtra, "D1 ア", 0},
-      {"an unknown one too many", kReadme, "０んけ０ケ　０た「＋きxＬん　え０セんマ", SlipKind::LeftOutOrExtra,
-       "D11 x", 0},
+      {"an unknown one too many", kReadme, "０んけ０ケ　０た「＋きxＬん　え０セんマ", SlipKind::LeftOutOrExtra, "D11 x",
+       0},
       {"one too many last", kReadme, "０んけ０ケ　０た「＋きＬん　え０セんマＡ", SlipKind::LeftOutOrExtra, "D18 Ａ", 0},
       {"a twin too many: the first goes", help, "０コ０６こ　０Ｓ３４ヲケ＊＊　＞０セこえ", SlipKind::LeftOutOrExtra,
        "D12 ＊", 0},
@@ -186,20 +206,32 @@ TEST(Suggestions, TiesRankByPosition) {
        {"０コ０６こ　０Ｓ３４メケ＊　＞０セこＮ R10 ヲ→メ", "０コ０６こ　０Ｓ３４ヲケあ　＞０セこＮ R12 ＊→あ",
         "０コ０６こ　０Ｓ３４ヲケ＊　お０セこＮ R13 ＞→お", "０コ０６こ　０Ｓ３４ヲケ＊　＞０セこえ R17 Ｎ→え"},
        0},
-      {"two left out", "０んけ０ケ　０た「＋きＬん　え０セん",
-       {"０んけ０ケ　０た「＋きＬん　え０セれん I16 れ", "０んけ０ケ　０た「＋きＬん　え０セんマ I17 マ"}, 0},
+      {"two left out",
+       "０んけ０ケ　０た「＋きＬん　え０セん",
+       {"０んけ０ケ　０た「＋きＬん　え０セれん I16 れ", "０んけ０ケ　０た「＋きＬん　え０セんマ I17 マ"},
+       0},
       // The kind ranks before the position.
-      {"the other script, a look-alike, then any one wrong", "０Ｘケ２タ　０ムＸＶあ＃＝　ネ０１♂Ｘ",
+      {"the other script, a look-alike, then any one wrong",
+       "０Ｘケ２タ　０ムＸＶあ＃＝　ネ０１♂Ｘ",
        {"０Ｘけ２タ　０ムＸＶあ＃＝　ネ０１♂Ｘ R3 ケ→け", "０Ｘケ２タ　０ムＸＶあ＃＝　ネ０１♀Ｘ R16 ♂→♀",
         "０イケ２タ　０ムＸＶあ＃＝　ネ０１♂Ｘ R2 Ｘ→イ", "０Ｘケ２さ　０ムＸＶあ＃＝　ネ０１♂Ｘ R5 タ→さ",
         "０Ｘケ２タ　０ムＸＶユ＃＝　ネ０１♂Ｘ R10 あ→ユ"},
        3},
       // One code, reached in two ways, is suggested once, for the likelier or the first.
-      {"a swap of look-alikes is no pair of slips", "０Ｘヒ２０　Ｑ＃Ｘ＃♀Ｈエ　ヌ０＄Ｗわ",
-       {"０Ｘヒ２Ｑ　０＃Ｘ＃♀Ｈエ　ヌ０＄Ｗわ S5"}, 0},
-      {"one of twins left out", "０＄け０み　０ムＤ６＆１０　？０？け", {"０＄け０み　０ムＤ６＆１０　？０？？け I15 ？"}, 0},
-      {"one of twins too many", "０コ０６こ　０Ｓ３４ヲケ＊＊　＞０セこえ", {"０コ０６こ　０Ｓ３４ヲケ＊　＞０セこえ D12 ＊"}, 0},
-      {"the other script before any one wrong", "０＄け０み　０ムＤ６＆１０　？０？？ケ",
+      {"a swap of look-alikes is no pair of slips",
+       "０Ｘヒ２０　Ｑ＃Ｘ＃♀Ｈエ　ヌ０＄Ｗわ",
+       {"０Ｘヒ２Ｑ　０＃Ｘ＃♀Ｈエ　ヌ０＄Ｗわ S5"},
+       0},
+      {"one of twins left out",
+       "０＄け０み　０ムＤ６＆１０　？０？け",
+       {"０＄け０み　０ムＤ６＆１０　？０？？け I15 ？"},
+       0},
+      {"one of twins too many",
+       "０コ０６こ　０Ｓ３４ヲケ＊＊　＞０セこえ",
+       {"０コ０６こ　０Ｓ３４ヲケ＊　＞０セこえ D12 ＊"},
+       0},
+      {"the other script before any one wrong",
+       "０＄け０み　０ムＤ６＆１０　？０？？ケ",
        {"０＄け０み　０ムＤ６＆１０　？０？？け R17 ケ→け", "０＄け０み　０ム＋６＆１０　？０？？ケ R8 Ｄ→＋",
         "０＄け０み　０ムＤ６Ｄ１０　？０？？ケ R10 ＆→Ｄ", "０＄け０み　０ムＤ６＆１０　）０？？ケ R13 ？→）"},
        0},
@@ -343,8 +375,8 @@ Reference referenceSearch(const std::vector<std::string>& chars, CodeRule rule) 
 
 // Random codes, each as made by the encoder.
 std::vector<CodeValues> randomCodes(int count, std::mt19937& rng) {
-  const Field answered[] = {field::purpose, field::dungeon,    field::floor,      field::rescueText, field::mailId,
-                            field::client,  field::target,     field::searchItem, field::rewardType, field::rewardItem};
+  const Field answered[] = {field::purpose, field::dungeon, field::floor,      field::rescueText, field::mailId,
+                            field::client,  field::target,  field::searchItem, field::rewardType, field::rewardItem};
   std::vector<CodeValues> codes;
   for (int n = 0; n < count; ++n) {
     MailRecord r;
@@ -391,15 +423,32 @@ TEST(Suggestions, AgreeWithTryingEveryCandidate) {
         if (a.count > 0) chars[j] = charOf(a.items[pick(a.count)].value);
       };
       switch (slip) {
-        case 0: alternativeAt(pick(17)); break;
-        case 1: alternativeAt(pick(17)); alternativeAt(pick(17)); break;
-        case 2: { const int i = pick(16); std::swap(chars[i], chars[i + 1]); break; }
-        case 3: chars.erase(chars.begin() + pick(17)); break;
-        case 4: chars.insert(chars.begin() + pick(18), pick(2) ? std::string(charOf(pick(128))) : odd[pick(static_cast<int>(odd.size()))]); break;
-        case 5: chars[pick(17)] = charOf(pick(128)); break;
-        case 6: chars[pick(17)] = odd[pick(static_cast<int>(odd.size()))];
-                if (pick(2)) chars[pick(17)] = odd[pick(static_cast<int>(odd.size()))];
-                break;
+        case 0:
+          alternativeAt(pick(17));
+          break;
+        case 1:
+          alternativeAt(pick(17));
+          alternativeAt(pick(17));
+          break;
+        case 2: {
+          const int i = pick(16);
+          std::swap(chars[i], chars[i + 1]);
+          break;
+        }
+        case 3:
+          chars.erase(chars.begin() + pick(17));
+          break;
+        case 4:
+          chars.insert(chars.begin() + pick(18),
+                       pick(2) ? std::string(charOf(pick(128))) : odd[pick(static_cast<int>(odd.size()))]);
+          break;
+        case 5:
+          chars[pick(17)] = charOf(pick(128));
+          break;
+        case 6:
+          chars[pick(17)] = odd[pick(static_cast<int>(odd.size()))];
+          if (pick(2)) chars[pick(17)] = odd[pick(static_cast<int>(odd.size()))];
+          break;
       }
       const std::string text = join(chars);
       for (const CodeRule rule : {CodeRule::Written, CodeRule::Any}) {
@@ -479,9 +528,11 @@ TEST(Suggestions, EverySingleSlipBringsTheCodeBack) {
       ++slips;
       const Suggestions found = suggestCodes(text);
       for (int i = 0; i < found.count; ++i)
-        for (int k = 0; k < i; ++k) EXPECT_NE(found.shown[i].code, found.shown[k].code) << text << " twice\n" << show(found);
+        for (int k = 0; k < i; ++k)
+          EXPECT_NE(found.shown[i].code, found.shown[k].code) << text << " twice\n" << show(found);
       if (rankOf(found, code) >= 0) continue;
-      ASSERT_EQ(found.count, SHOWN_SUGGESTIONS) << text << " does not bring back " << printed(code) << "\n" << show(found);
+      ASSERT_EQ(found.count, SHOWN_SUGGESTIONS) << text << " does not bring back " << printed(code) << "\n"
+                                                << show(found);
       EXPECT_LE(static_cast<int>(found.shown[SHOWN_SUGGESTIONS - 1].kind), static_cast<int>(s.kind)) << text;
     }
   }

@@ -1,7 +1,6 @@
 #include "code_text.h"
 
 #include <gtest/gtest.h>
-
 #include <random>
 #include <string>
 

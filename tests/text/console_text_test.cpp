@@ -1,7 +1,6 @@
 #include "console_text.h"
 
 #include <gtest/gtest.h>
-
 #include <algorithm>
 #include <string>
 #include <string_view>
@@ -50,16 +49,29 @@ struct OutputCase {
 
 const OutputCase kOutputCases[] = {
     {"ASCII with line ends", "ab\n\tc\n", u"ab\n\tc\n", 0},
-    {"two, three and four bytes", "\xC3\xA9\xEF\xBC\x90\xE3\x80\x80\xF0\x9F\x98\x80", u"\u00E9\uFF10\u3000\U0001F600", 0},
+    {"two, three and four bytes", "\xC3\xA9\xEF\xBC\x90\xE3\x80\x80\xF0\x9F\x98\x80", u"\u00E9\uFF10\u3000\U0001F600",
+     0},
     {"a code as the dialogue writes it", "\xEF\xBC\x90\xE3\x82\x93\xE3\x81\x91\n", u"\uFF10\u3093\u3051\n", 0},
     {"cut after two of three bytes", "a\xE3\x81", u"a", 2},
     {"cut after one of four bytes", "a\xF0", u"a", 1},
     {"cut after three of four bytes", "\xF0\x9F\x98", u"", 3},
-    {"a byte that begins nothing", "a\xFF" "b", u"a\uFFFDb", 0},
-    {"a lone continuation byte", "\x80" "a", u"\uFFFDa", 0},
-    {"a sequence broken off", "\xE3\x81" "a\xE3", u"\uFFFD\uFFFDa", 1},
+    {"a byte that begins nothing",
+     "a\xFF"
+     "b",
+     u"a\uFFFDb", 0},
+    {"a lone continuation byte",
+     "\x80"
+     "a",
+     u"\uFFFDa", 0},
+    {"a sequence broken off",
+     "\xE3\x81"
+     "a\xE3",
+     u"\uFFFD\uFFFDa", 1},
     {"an overlong form", "\xC0\xAF\xE0\x80\xAF", u"\uFFFD\uFFFD\uFFFD\uFFFD\uFFFD", 0},
-    {"a surrogate in UTF-8", "\xED\xA0\x80" "a", u"\uFFFD\uFFFD\uFFFDa", 0},
+    {"a surrogate in UTF-8",
+     "\xED\xA0\x80"
+     "a",
+     u"\uFFFD\uFFFD\uFFFDa", 0},
     {"beyond U+10FFFF", "\xF4\x90\x80\x80", u"\uFFFD\uFFFD\uFFFD\uFFFD", 0},
 };
 
@@ -166,9 +178,12 @@ struct InputCase {
 const InputCase kInputCases[] = {
     {"full-width digits and signs", u"\uFF12\r\n\u3000\uFF11\uFF12\r\n\uFF0B\uFF11\uFF15\uFF10\r\n",
      "\xEF\xBC\x92\r\n\xE3\x80\x80\xEF\xBC\x91\xEF\xBC\x92\r\n\xEF\xBC\x8B\xEF\xBC\x91\xEF\xBC\x95\xEF\xBC\x90\r\n"},
-    {"two, three and four bytes", u"a\u00E9\uFF10\U0001F600z\r\n",
-     "a\xC3\xA9\xEF\xBC\x90\xF0\x9F\x98\x80z\r\n"},
-    {"lone surrogates", u"\xD83D" "a\xDE00\xD83D\r\n\xD83D", "\xEF\xBF\xBD" "a\xEF\xBF\xBD\xEF\xBF\xBD\r\n\xEF\xBF\xBD"},
+    {"two, three and four bytes", u"a\u00E9\uFF10\U0001F600z\r\n", "a\xC3\xA9\xEF\xBC\x90\xF0\x9F\x98\x80z\r\n"},
+    {"lone surrogates",
+     u"\xD83D"
+     "a\xDE00\xD83D\r\n\xD83D",
+     "\xEF\xBF\xBD"
+     "a\xEF\xBF\xBD\xEF\xBF\xBD\r\n\xEF\xBF\xBD"},
     {"Ctrl-Z and Enter first", u"\x1A\r\n12\r\n", ""},
     {"Ctrl-Z and Enter after a line", u"12\r\n\x1A\r\n34\r\n", "12\r\n"},
     {"Ctrl-Z after a line of wide characters", u"\uFF11\uFF12\n\x1A\n", "\xEF\xBC\x91\xEF\xBC\x92\n"},

@@ -1,7 +1,6 @@
 #include "decimal.h"
 
 #include <gtest/gtest.h>
-
 #include <climits>
 #include <string>
 

@@ -1,7 +1,6 @@
 #include "safe_text.h"
 
 #include <gtest/gtest.h>
-
 #include <cstdint>
 #include <stdexcept>
 #include <string>
@@ -112,7 +111,12 @@ TEST(SafeText, EachClassOfCharacterInCp932) {
       {"kana", "\x82\xA9\x83\x4A", "\\x82\\xA9\\x83\\x4A", "\x82\xA9\x83\x4A"},
       {"a half-width katakana", "\xB6", "\\xB6", "\xB6"},
       {"a kanji", "\x8A\xBF", "\\x8A\\xBF", "\x8A\xBF"},
-      {"U+3000", "a\x81\x40" "b", "a\\x81\\x40b", "a\x81\x40" "b"},
+      {"U+3000",
+       "a\x81\x40"
+       "b",
+       "a\\x81\\x40b",
+       "a\x81\x40"
+       "b"},
       {"a circled digit of the NEC row", "\x87\x40", "\\x87\\x40", "\x87\x40"},
       {"an IBM extension, first and last", "\xFA\x40\xFC\x4B", "\\xFA\\x40\\xFC\\x4B", "\xFA\x40\xFC\x4B"},
       {"the user-defined area, first and last", "\xF0\x40\xF9\xFC", "\\xF0\\x40\\xF9\\xFC", "\\xF0\\x40\\xF9\\xFC"},

@@ -1,7 +1,6 @@
 #include "text_buffer.h"
 
 #include <gtest/gtest.h>
-
 #include <initializer_list>
 #include <string_view>
 

@@ -1,13 +1,12 @@
 #include "texts.h"
 
 #include <gtest/gtest.h>
-
 #include <string>
 #include <vector>
 
 #include "code_reason.h"
-#include "questions.h"
 #include "iconv_helper.h"
+#include "questions.h"
 #include "slips.h"
 #include "suggestion_words.h"
 
@@ -22,14 +21,14 @@ TEST(Texts, CompileTimeCodePage932MatchesIconv) {
   }
   all.insert(all.end(), GoOnQuestion.lines.begin(), GoOnQuestion.lines.end());
   all.push_back(GoOnQuestion.label);
-  for (const Text& t : {texts::lineFeed, texts::line, texts::argument, texts::labelEnd, texts::quoteStart,
-                        texts::lineTooLong, texts::notANumber, texts::outOfRange, texts::quoteEnd,
-                        texts::notInField, texts::notInFieldWrite, texts::notInFieldEnd, texts::inputEndedEarly,
-                        texts::writeFailed, texts::readFailed})
+  for (const Text& t :
+       {texts::lineFeed, texts::line, texts::argument, texts::labelEnd, texts::quoteStart, texts::lineTooLong,
+        texts::notANumber, texts::outOfRange, texts::quoteEnd, texts::notInField, texts::notInFieldWrite,
+        texts::notInFieldEnd, texts::inputEndedEarly, texts::writeFailed, texts::readFailed})
     all.push_back(t);
   namespace d = reason_texts;
-  for (const Text& t : {d::wrongLengthHead, d::wrongLengthTail, d::notACodeCharacter, d::checksumMismatch, d::notEncoded,
-                        d::notWrittenHead, d::notWrittenTail})
+  for (const Text& t : {d::wrongLengthHead, d::wrongLengthTail, d::notACodeCharacter, d::checksumMismatch,
+                        d::notEncoded, d::notWrittenHead, d::notWrittenTail})
     all.push_back(t);
   namespace s = suggestion_texts;
   for (const Text& t : {s::maybe, s::changeStart, s::changeEnd, s::replaceAt, s::replaceArrow, s::changeJoin, s::swapAt,
