@@ -44,6 +44,17 @@ void reserve([[maybe_unused]] int fd, [[maybe_unused]] FdSinkState& state, [[may
 #endif
 }
 
+// After a failed write, gives back what was reserved past the end of what reached the file: blocks kept
+// beyond the file's size would stay allocated to it. `state.offset` is where the reservation ends.
+// Cutting the file to the size it has changes none of its bytes and frees what lies beyond them.
+void release([[maybe_unused]] int fd, [[maybe_unused]] const FdSinkState& state) {
+#if defined(__linux__) && defined(FALLOC_FL_KEEP_SIZE)
+  struct stat s;
+  if (state.reserve != FdSinkState::Reserve::Yes || fstat(fd, &s) != 0 || state.offset <= s.st_size) return;
+  static_cast<void>(ftruncate(fd, s.st_size));
+#endif
+}
+
 }  // namespace
 
 std::ptrdiff_t FdSource::read(char* buffer, std::size_t size) {
@@ -66,6 +77,7 @@ bool FdSink::write(const char* data, std::size_t size) {
       if (errno == EINTR) continue;
       if (wouldBlock(errno) && waitUntilReady(fd_, POLLOUT)) continue;
       failure_ = std::strerror(errno);
+      release(fd_, state_);
       return false;
     }
     data += n;

@@ -2,8 +2,11 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>  // setrlimit
 #include <sys/stat.h>
+#include <sys/wait.h>  // waitpid
 #include <unistd.h>
+#include <csignal>  // SIGXFSZ
 #include <cstdlib>
 #include <string>
 
@@ -153,6 +156,33 @@ TEST(FdSink, ReservedBlocksLeaveTheFileAsWritten) {
     // Blocks reserved past the end would stay allocated: at most one file system block over.
     EXPECT_LE(static_cast<std::size_t>(s.st_blocks) * 512, expected.size() + 64 * 1024) << c.name;
   }
+}
+
+// A block whose write fails part way, here at a file size limit: the file holds what was written, and
+// the space reserved for the rest is given back (Linux, a file system that reserves). Run in a child,
+// whose limit and ignored SIGXFSZ end with it.
+TEST(FdSink, AFailedWriteGivesItsReservationBack) {
+  TempFile file;
+  constexpr rlim_t LIMIT = 300 * 1024;
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    signal(SIGXFSZ, SIG_IGN);
+    const rlimit limit{LIMIT, LIMIT};
+    setrlimit(RLIMIT_FSIZE, &limit);
+    const int fd = open(file.path(), O_WRONLY | O_TRUNC);
+    FdSink sink(fd);
+    const std::string block = pattern(1024 * 1024, 'b');
+    _exit(sink.write(block.data(), block.size()) ? 1 : 0);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "the write past the limit did not fail";
+  struct stat s;
+  ASSERT_EQ(stat(file.path(), &s), 0);
+  EXPECT_EQ(static_cast<rlim_t>(s.st_size), LIMIT);
+  EXPECT_LE(static_cast<std::size_t>(s.st_blocks) * 512, static_cast<std::size_t>(LIMIT) + 64 * 1024);
 }
 
 }  // namespace
