@@ -450,7 +450,7 @@ int main(int argc, char** argv) {
   if (argc == 4 && std::string_view(argv[1]) == "--peak-rss-of") return peakRssHelper(argv[2], argv[3]);
   if (argc < 2) {
     std::fprintf(stderr,
-                 "usage: %s MAILCODE [--baseline OLD_MAILCODE] [--mails N] [--rounds R] "
+                 "usage: %s MAILCODE [--baseline OLD_MAILCODE] [--mails N] [--rounds R] [--only WORD]... "
                  "[--write-answers FILE [--misfits]]\n",
                  argv[0]);
     return 2;
@@ -461,6 +461,7 @@ int main(int argc, char** argv) {
   long rounds = 11;  // more than the least of 5, for a steady median on a busy machine
   const char* answersFile = nullptr;
   bool misfits = false;
+  std::vector<std::string_view> only;  // scenarios whose names hold one of these words; all if none
   for (int i = 2; i < argc; ++i) {
     const std::string_view a = argv[i];
     if (a == "--mails" && i + 1 < argc)
@@ -473,6 +474,8 @@ int main(int argc, char** argv) {
       misfits = true;
     else if (a == "--write-answers" && i + 1 < argc)
       answersFile = argv[++i];
+    else if (a == "--only" && i + 1 < argc)
+      only.emplace_back(argv[++i]);
     else {
       std::fprintf(stderr, "e2e: unknown argument %s\n", argv[i]);
       return 2;
@@ -550,7 +553,11 @@ int main(int argc, char** argv) {
   const auto trueRuns = [&] { return spawnRun({{"/bin/true"}, onePath, "/dev/null", "/dev/null"}).ms; };
 
   std::vector<Scenario> scenarios;
-  const auto add = [&](Scenario s) { scenarios.push_back(std::move(s)); };
+  const auto add = [&](Scenario s) {
+    const std::string_view name = s.name;
+    const auto named = [&](std::string_view word) { return name.find(word) != std::string_view::npos; };
+    if (only.empty() || std::any_of(only.begin(), only.end(), named)) scenarios.push_back(std::move(s));
+  };
   add({"mailcode, file into a new file, 2 processors",
        0.65,
        2,
