@@ -136,13 +136,13 @@ int parseOptions(const ProgramSpec& program, std::span<const std::string> argume
   }
   if (!program.takesOperands && !options.operands.empty())
     return usageError(program, errors, "unexpected argument '" + shown(options.operands.front()) + "'");
+  if (!help && !version) return -1;
+  // Only an answer that fails to go out needs the encoding of standard error; a run that goes on asks
+  // the system nothing here.
   const Encoding messages = errorEncoding != nullptr ? errorEncoding(options.encoding) : Encoding::Cp932;
   if (help) return writeAnswer(program, program.usage(), output, errors, messages);
-  if (version) {
-    const std::string line = std::string(program.name) + " " + std::string(MAILCODE_VERSION) + "\n";
-    return writeAnswer(program, line, output, errors, messages);
-  }
-  return -1;
+  const std::string line = std::string(program.name) + " " + std::string(MAILCODE_VERSION) + "\n";
+  return writeAnswer(program, line, output, errors, messages);
 }
 
 int parseCommandLine(const ProgramSpec& program, int argc, char** argv, ProgramOptions& options, OutputSink& output,

@@ -64,6 +64,11 @@ bool BackgroundSink::waitIdle(std::unique_lock<std::mutex>& lock) {
 }
 
 bool BackgroundSink::start() {
+  // Asked only now, at the first full block: a run too short to fill one does not ask at all.
+  if (!moreThanOneProcessor()) {
+    direct_ = true;
+    return false;
+  }
   try {
     own_.reset(new char[blockSize_]);
     spare_ = {own_.get(), blockSize_};
@@ -96,6 +101,5 @@ void BackgroundSink::run() {
 }
 
 OutputSink& batchOutput(OutputSink& target, std::size_t blockSize, std::optional<BackgroundSink>& background) {
-  if (!moreThanOneProcessor()) return target;
   return background.emplace(target, blockSize);
 }

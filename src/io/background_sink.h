@@ -2,14 +2,15 @@
 // work on one block overlaps the making of the next.
 //
 // It pays in a batch run, where nothing waits for input and the output is all that the kernel does;
-// main uses it only then, and only where a second processor can take the writes. A full block (of the
-// size given) comes through handOff(): the thread writes it while the caller fills a buffer of the
-// sink's own, and the two buffers change places at each block, so nothing is copied and the caller
-// never needs to know that a thread exists. The thread and the second buffer come with the first full
-// block: a run too short to fill one pays for neither. A plain write() (what goes out before a message,
-// or at the end) is written at once, after the block before it: handing it over would only add the wait
-// for the thread to the wait that the message must make anyway. A failed write is kept and reported by
-// every later call.
+// main uses it only then. A full block (of the size given) comes through handOff(): the thread writes it
+// while the caller fills a buffer of the sink's own, and the two buffers change places at each block, so
+// nothing is copied and the caller never needs to know that a thread exists. The thread and the second
+// buffer come with the first full block, and so does the question whether a second processor can take
+// the writes (without one, every block is written at once, as a thread would only take turns with the
+// work that makes the output): a run too short to fill a block pays for none of them. A plain write()
+// (what goes out before a message, or at the end) is written at once, after the block before it: handing
+// it over would only add the wait for the thread to the wait that the message must make anyway. A failed
+// write is kept and reported by every later call.
 #pragma once
 
 #include <condition_variable>
@@ -45,7 +46,7 @@ class BackgroundSink final : public OutputSink {
   // Waits, with `lock` held, until no block is pending; false once a write has failed.
   bool waitIdle(std::unique_lock<std::mutex>& lock);
   // Starts the thread and allocates its block; false, with everything left to direct writes, if the
-  // system has no thread or memory to give.
+  // process may use only one processor or the system has no thread or memory to give.
   bool start();
 
   OutputSink& target_;
@@ -64,7 +65,6 @@ class BackgroundSink final : public OutputSink {
   std::thread thread_;
 };
 
-// Where a batch run's output goes: a BackgroundSink over `target`, made in `background`, where the
-// process may use more than one processor; else `target` itself, as a thread there would only take
-// turns with the work that makes the output.
+// Where a batch run's output goes: a BackgroundSink over `target`, made in `background`, whose thread
+// starts with the first full block where the process may use more than one processor.
 OutputSink& batchOutput(OutputSink& target, std::size_t blockSize, std::optional<BackgroundSink>& background);

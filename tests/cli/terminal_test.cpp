@@ -156,16 +156,22 @@ TEST(Terminal, OnlyARegularFileNeverKeepsAReadWaiting) {
 // standard output can end the program by SIGPIPE before they are out. Each row runs in a child with its
 // standard output and error set up as the row says.
 TEST(Terminal, MessagesAreHeldBackOnlyForTwoFilesApart) {
+  // Where a stream goes: a file of its own, the other stream's file, a pipe, a terminal or /dev/null.
+  enum class To { OwnFile, OutputsFile, Pipe, Terminal, Null };
   struct Case {
     const char* name;
-    bool outputIsPipe;
-    bool sameFile;  // standard error on the same file as standard output
+    To output;
+    To errors;
     bool apart;
   };
   const Case kCases[] = {
-      {"two files", false, false, true},
-      {"one file for both", false, true, false},
-      {"output into a pipe, errors into a file", true, false, false},
+      {"two files", To::OwnFile, To::OwnFile, true},
+      {"one file for both", To::OwnFile, To::OutputsFile, false},
+      {"output into a pipe, errors into a file", To::Pipe, To::OwnFile, false},
+      {"output on a terminal, errors into a file", To::Terminal, To::OwnFile, false},
+      {"output into a file, errors on a terminal", To::OwnFile, To::Terminal, false},
+      {"output into /dev/null, errors into a file", To::Null, To::OwnFile, true},
+      {"output into a file, errors into /dev/null", To::OwnFile, To::Null, true},
   };
   for (const Case& c : kCases) {
     char outName[] = "/tmp/mailcode-out-XXXXXX";
@@ -176,18 +182,37 @@ TEST(Terminal, MessagesAreHeldBackOnlyForTwoFilesApart) {
     ASSERT_GE(errFile, 0);
     int pipeEnds[2];
     ASSERT_EQ(pipe(pipeEnds), 0);
+    const PseudoTerminal terminal;
+    ASSERT_GE(terminal.slave(), 0);
+    const int null = open("/dev/null", O_WRONLY);
+    ASSERT_GE(null, 0);
+    const auto fdFor = [&](To to, int ownFile) {
+      switch (to) {
+        case To::OwnFile:
+          return ownFile;
+        case To::OutputsFile:
+          return 1;
+        case To::Pipe:
+          return pipeEnds[1];
+        case To::Terminal:
+          return terminal.slave();
+        case To::Null:
+          return null;
+      }
+      return -1;
+    };
     const pid_t child = fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
-      dup2(c.outputIsPipe ? pipeEnds[1] : outFile, 1);
-      dup2(c.sameFile ? 1 : errFile, 2);
+      dup2(fdFor(c.output, outFile), 1);
+      dup2(fdFor(c.errors, errFile), 2);
       _exit(outputAndErrorsApart() ? 1 : 0);
     }
     int status = 0;
     ASSERT_EQ(waitpid(child, &status, 0), child);
     EXPECT_TRUE(WIFEXITED(status)) << c.name;
     EXPECT_EQ(WEXITSTATUS(status) == 1, c.apart) << c.name;
-    for (int fd : {outFile, errFile, pipeEnds[0], pipeEnds[1]}) close(fd);
+    for (int fd : {outFile, errFile, pipeEnds[0], pipeEnds[1], null}) close(fd);
     unlink(outName);
     unlink(errName);
   }

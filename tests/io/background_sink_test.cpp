@@ -146,11 +146,11 @@ TEST(BackgroundSink, BatchOutputUsesTheThreadWhereItCan) {
   writer.write(expected);
   ASSERT_TRUE(writer.sync());
   EXPECT_TRUE(target.text == expected);
+  ASSERT_TRUE(background.has_value());
   if (!moreThanOneProcessor()) {
-    EXPECT_FALSE(background.has_value());
+    EXPECT_EQ(background->blocksWritten(), 0u) << "held to one processor: every block written at once";
     GTEST_SKIP() << "held to one processor: no thread to see";
   }
-  ASSERT_TRUE(background.has_value());
   EXPECT_EQ(background->blocksWritten(), 49u);  // the last full buffer goes at the end, at once
 }
 
