@@ -57,6 +57,7 @@
 #include <random>
 #include <string>
 #include <string_view>
+#include <tuple>
 #include <vector>
 
 #include "decode_session.h"
@@ -455,7 +456,7 @@ int main(int argc, char** argv) {
                  argv[0]);
     return 2;
   }
-  const Build build = buildOf(argv[1]);
+  Build build = buildOf(argv[1]);
   std::optional<Build> baseline;
   long mails = 200000;
   long rounds = 11;  // more than the least of 5, for a steady median on a busy machine
@@ -497,6 +498,21 @@ int main(int argc, char** argv) {
   const std::string dir = dirTemplate;
   std::vector<std::string> files;
   const auto path = [&](const char* name) { return files.emplace_back(dir + "/" + name); };
+  // The programs are timed as copies, written anew in one go as an installer writes them: a file
+  // just written by the linker starts measurably slower, and the two builds must start alike.
+  const auto copyOf = [&](const Build& b, const char* prefix) {
+    Build copy;
+    for (const auto& [from, to, name] :
+         {std::tuple{&b.mailcode, &copy.mailcode, "mailcode"}, std::tuple{&b.decode, &copy.decode, "mailcode-decode"},
+          std::tuple{&b.encode, &copy.encode, "mailcode-encode"}}) {
+      *to = files.emplace_back(dir + "/" + prefix + name);
+      writeFile(*to, readFile(*from));
+      if (::chmod(to->c_str(), 0700) != 0) fail(to->c_str());
+    }
+    return copy;
+  };
+  build = copyOf(build, "");
+  if (baseline) baseline = copyOf(*baseline, "baseline-");
   const std::string answersPath = path("answers"), misfitsPath = path("misfits"), onePath = path("one-mail");
   const std::string cp932Path = path("codes-cp932"), utf8Path = path("codes-utf8"), fieldsPath = path("fields");
   const std::string outPath = path("out"), errPath = path("err"), copyPath = path("copy");
