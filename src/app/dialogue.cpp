@@ -75,7 +75,10 @@ struct MailRest {
   std::array<char, RestCapacity<E>> bytes;
   std::array<std::size_t, QUESTION_COUNT> ends;  // ends[i]: the size of the texts through Questions[i]
 
-  std::string_view through(std::size_t i) const { return {bytes.data(), ends[i]}; }
+  // The texts of the questions after Questions[done] through Questions[i].
+  std::string_view between(std::size_t done, std::size_t i) const {
+    return {bytes.data() + ends[done], ends[i] - ends[done]};
+  }
 };
 template <Encoding E>
 inline constexpr auto MailRests = [] {
@@ -130,10 +133,10 @@ class Session {
   template <std::size_t I, Encoding E>
   Outcome step(std::int32_t& purposeAnswer);
 
-  // Takes the answers after the purpose while they are plain and fit their fields, then writes the
-  // texts of the questions they answer in one copy; a value its field cannot hold is taken too, with its
-  // warning after its question. `from` becomes the first question left to ask the general way (or
-  // QUESTION_COUNT).
+  // Takes the answers after the purpose while they are plain, and writes the texts of the questions they
+  // answer in one copy; a value its field cannot hold is taken too, with its warning after its question,
+  // and the answers after it the same way. `from` becomes the first question left to ask the general
+  // way (or QUESTION_COUNT).
   template <Encoding E, std::size_t... I>
   Outcome takeRest(std::int32_t purposeAnswer, std::size_t& from, std::index_sequence<I...>);
   // One answer of takeRest; false, with the question in `stop`, at the first answer that is not plain,
@@ -226,29 +229,36 @@ Session::Outcome Session::pass(std::index_sequence<I...>) {
 
 template <Encoding E, std::size_t... I>
 Session::Outcome Session::takeRest(std::int32_t purposeAnswer, std::size_t& from, std::index_sequence<I...>) {
-  std::size_t stop = QUESTION_COUNT;
-  bool misfit = false;
-  std::int32_t answer = 0;
-  static_cast<void>(((I == 0 || take<I>(purposeAnswer, stop, misfit, answer)) && ...));
   const MailRest<E>& rest = MailRests<E>[kindsAsked(purposeAnswer)];
-  if (stop == QUESTION_COUNT) {
-    if (!codesOnly_) out_.write(rest.through(QUESTION_COUNT - 1));
-    if (wholeMailCount_ != nullptr) ++*wholeMailCount_;
-    from = QUESTION_COUNT;
-    return out_.failed() ? Outcome::OutputFailed : Outcome::Answered;
-  }
-  // The texts of the questions answered go out first. A misfit was taken: its question goes with them,
-  // and its warning after. Any other answer is left to its question, asked the general way.
-  const std::string_view asked = rest.through(misfit ? stop : stop - 1);
-  if (!asked.empty() && !codesOnly_) out_.write(asked);
-  if (out_.failed()) return Outcome::OutputFailed;
-  from = stop;
-  if (misfit) {
+  // Questions[0], the purpose, has no text here: its own went out before its answer was read.
+  std::size_t written = 0;  // the texts through this question are written
+  for (;;) {
+    std::size_t stop = QUESTION_COUNT;
+    bool misfit = false;
+    std::int32_t answer = 0;
+    static_cast<void>(((I == 0 || I < from || take<I>(purposeAnswer, stop, misfit, answer)) && ...));
+    if (stop == QUESTION_COUNT) {
+      if (!codesOnly_) out_.write(rest.between(written, QUESTION_COUNT - 1));
+      if (wholeMailCount_ != nullptr) ++*wholeMailCount_;
+      from = QUESTION_COUNT;
+      return out_.failed() ? Outcome::OutputFailed : Outcome::Answered;
+    }
+    // The texts of the questions answered go out first. Any answer that is not plain is left to its
+    // question, asked the general way.
+    if (!misfit) {
+      if (!codesOnly_) out_.write(rest.between(written, stop - 1));
+      from = stop;
+      return out_.failed() ? Outcome::OutputFailed : Outcome::Answered;
+    }
+    // A misfit was taken: its question goes with the texts before it, then its warning, and the
+    // answers after it are taken the same way.
+    if (!codesOnly_) out_.write(rest.between(written, stop));
+    if (out_.failed()) return Outcome::OutputFailed;
     warnNotInField(stop, answer);
     record_.setField(Questions[stop].field, answer);
-    ++from;
+    written = stop;
+    from = stop + 1;
   }
-  return Outcome::Answered;
 }
 
 template <std::size_t I>

@@ -23,7 +23,7 @@ struct DialogueOptions {
   // its purpose written in one copy, when its answers are plain numbers that fit their fields. The output
   // is the same either way; false asks one question at a time, for comparison.
   bool wholeMails = true;
-  // When given, counts the mails whose questions after the purpose all went in one copy.
+  // When given, counts the mails whose answers after the purpose were all taken at once.
   std::size_t* wholeMailCount = nullptr;
   // Buffers for the input and output; an empty span selects a buffer of the default size on the stack
   // (64 KiB for the input, 256 KiB for the output). The input buffer needs at least 3 bytes, the output
