@@ -28,7 +28,7 @@ int runProgram(const ProgramSpec& program, int argc, char** argv, int (*work)(co
   // In a batch, messages for a file of their own go out in blocks. For a terminal or a shared file they
   // go out each at once, and so they do wherever someone may be waiting to answer after reading them.
   const bool inputMayWait = readsMayWait(0);
-  static std::array<char, 16 * 1024> messageBuffer;
+  static std::array<char, 256 * 1024> messageBuffer;
   std::optional<CollectingSink> collected;
   if (!inputMayWait && outputAndErrorsApart()) collected.emplace(errors, messageBuffer);
   OutputSink& messages = collected ? static_cast<OutputSink&>(*collected) : errors;
