@@ -36,21 +36,44 @@ constexpr std::size_t DEFAULT_OUTPUT_BYTES = 16 * 1024;
 constexpr std::size_t PRINTED_CHARS = CODE_GROUPS + 2;
 constexpr bool isSeparatorPlace(std::size_t c) { return c == 5 || c == 13; }
 
+// No code character: the entry of every other double byte or UTF-8 character in the tables below. Its
+// top bit sets the top bit of the OR of a code's values, which no code character's value has.
+constexpr unsigned char NO_CODE_CHARACTER = 0xFF;
+
+// The value of each code page 932 double byte, by lead byte * 256 + trail byte: one load a character,
+// with no test of the lead byte's range. Of its 64 KiB only the rows of leads 81 to 83 are read for a
+// valid code.
+constexpr auto Cp932Values = [] {
+  std::array<unsigned char, 256 * 256> values{};
+  for (auto& v : values) v = NO_CODE_CHARACTER;
+  for (std::size_t v = 0; v < 128; ++v)
+    values[static_cast<unsigned char>(CodeAlphabet[2 * v]) * 256 +
+           static_cast<unsigned char>(CodeAlphabet[2 * v + 1])] = static_cast<unsigned char>(v);
+  return values;
+}();
+
 // The value of each code character in UTF-8 by its first byte (E2, E3 or EF: every one of them lies in
-// U+2000..U+2FFF, U+3000..U+3FFF or U+F000..U+FFFF) and the low six bits of its two further bytes; -1
-// for every other character.
+// U+2000..U+2FFF, U+3000..U+3FFF or U+F000..U+FFFF) and the low six bits of its two further bytes. The
+// first byte picks a row of 4096 through Utf8Rows; every other first byte picks the fourth row, which
+// holds no code character.
 constexpr std::size_t utf8LeadIndex(unsigned char lead) {
   return lead == 0xE2 ? 0 : lead == 0xE3 ? 1 : lead == 0xEF ? 2 : 3;
 }
+constexpr auto Utf8Rows = [] {
+  std::array<std::uint16_t, 256> rows{};
+  for (std::size_t lead = 0; lead < 256; ++lead)
+    rows[lead] = static_cast<std::uint16_t>(utf8LeadIndex(static_cast<unsigned char>(lead)) * 4096);
+  return rows;
+}();
 constexpr auto Utf8Values = [] {
-  std::array<signed char, 4 * 64 * 64> values{};
-  for (auto& v : values) v = -1;
+  std::array<unsigned char, 4 * 64 * 64> values{};
+  for (auto& v : values) v = NO_CODE_CHARACTER;
   for (int v = 0; v < 128; ++v) {
     const auto at = [v](int k) {
       return static_cast<unsigned char>(
           CodeAlphabetUtf8[3 * static_cast<std::size_t>(v) + static_cast<std::size_t>(k)]);
     };
-    values[utf8LeadIndex(at(0)) * 4096 + (at(1) & 0x3F) * 64 + (at(2) & 0x3F)] = static_cast<signed char>(v);
+    values[utf8LeadIndex(at(0)) * 4096 + (at(1) & 0x3F) * 64 + (at(2) & 0x3F)] = static_cast<unsigned char>(v);
   }
   return values;
 }();
@@ -61,12 +84,6 @@ static_assert(
       return true;
     }(),
     "every code character begins with E2, E3 or EF in UTF-8");
-
-// The value of the UTF-8 code character at `p`, or -1.
-int utf8Value(const unsigned char* p) {
-  if ((p[1] & 0xC0) != 0x80 || (p[2] & 0xC0) != 0x80) return -1;
-  return Utf8Values[utf8LeadIndex(p[0]) * 4096 + (p[1] & 0x3F) * 64 + (p[2] & 0x3F)];
-}
 
 // The record a code shows, bits 0 to 63 and 64 to 119, each group put in place with a shift.
 struct PackedRecord {
@@ -82,31 +99,50 @@ struct PackedRecord {
     low |= value << bit;
     if (bit > 64 - 7) high |= value >> (64 - bit);
   }
+
+  // Field `f`'s bits; a shift and a mask for a constant field.
+  unsigned get(Field f) const {
+    const std::uint64_t word = f.firstBit >= 64             ? high >> (f.firstBit - 64)
+                               : f.firstBit + f.width <= 64 ? low >> f.firstBit
+                                                            : (low >> f.firstBit) | (high << (64 - f.firstBit));
+    return static_cast<unsigned>(word & ((std::uint64_t{1} << f.width) - 1));
+  }
 };
 
 // Reads `code` as the printed form in code page 932 (Utf8 false) or UTF-8, all of whose characters are
 // code characters: true, with the record in `packed`. Each encoding has its own copy, and each of the 19
-// places its own step, so that the width, the separators and each group's place are constants.
+// places its own step, so that the width, the separators and each group's place are constants. Nothing
+// branches before the end: the values and the separators' differences are gathered with OR, and a
+// character that is none leaves `packed` wrong, which the false result says not to use.
 template <bool Utf8, std::size_t... C>
 bool readPrintedForm(const unsigned char* p, PackedRecord& packed, std::index_sequence<C...>) {
   constexpr std::size_t WIDTH = Utf8 ? UTF8_CHAR_BYTES : 2;
   constexpr std::string_view SEPARATOR = Utf8 ? CodeSeparatorUtf8 : CodeSeparator;
   static_assert(SEPARATOR.size() == WIDTH);
+  unsigned values = 0;  // every value ORed: its top bit set by NO_CODE_CHARACTER
+  unsigned wrong = 0;   // nonzero for a separator that differs or a UTF-8 byte that continues nothing
   const auto read = [&](auto place) {
     constexpr std::size_t c = decltype(place)::value;
     const unsigned char* const at = p + c * WIDTH;
     if constexpr (isSeparatorPlace(c)) {
-      return std::memcmp(at, SEPARATOR.data(), WIDTH) == 0;
+      for (std::size_t k = 0; k < WIDTH; ++k) wrong |= at[k] ^ static_cast<unsigned char>(SEPARATOR[k]);
     } else {
       // The code position: the characters before, less the separators among them.
       constexpr std::size_t position = c - (c > 5) - (c > 13);
-      const int v = Utf8 ? utf8Value(at) : codeValueOf(at[0], at[1]);
-      if (v < 0) return false;
-      packed.put(GroupOrder[position], static_cast<std::uint64_t>(v));
-      return true;
+      unsigned v;
+      if constexpr (Utf8) {
+        wrong |= ((at[1] & 0xC0) ^ 0x80) | ((at[2] & 0xC0) ^ 0x80);
+        v = Utf8Values[Utf8Rows[at[0]] + (at[1] & 0x3Fu) * 64 + (at[2] & 0x3Fu)];
+      } else {
+        v = Cp932Values[at[0] * 256u + at[1]];
+      }
+      values |= v;
+      packed.put(GroupOrder[position], v);
     }
   };
-  return (read(std::integral_constant<std::size_t, C>{}) && ...);
+  (read(std::integral_constant<std::size_t, C>{}), ...);
+  static_assert(NO_CODE_CHARACTER & 0x80);
+  return (values & 0x80) == 0 && wrong == 0;
 }
 
 bool readPrintedForm(std::string_view code, PackedRecord& packed) {
@@ -124,14 +160,8 @@ bool passesRecordChecks(const PackedRecord& r) {
   const std::uint64_t lanes =
       (a & EVEN_BYTES) + ((a >> 8) & EVEN_BYTES) + (r.high & EVEN_BYTES) + ((r.high >> 8) & EVEN_BYTES);
   const auto sum = static_cast<unsigned>((lanes * 0x0001000100010001) >> 48);
-  const auto bitsOf = [&r](Field f) {
-    const std::uint64_t word = f.firstBit >= 64 ? r.high >> (f.firstBit - 64) : r.low >> f.firstBit;
-    return word & ((std::uint64_t{1} << f.width) - 1);
-  };
-  static_assert(field::kind.firstBit + field::kind.width <= 64 && field::zero15.firstBit + field::zero15.width <= 64 &&
-                field::zero101.firstBit >= 64);
-  return ((CHECKSUM_BASE + sum) & 0xFF) == (r.low & 0xFF) && bitsOf(field::kind) == KIND &&
-         bitsOf(field::zero15) == 0 && bitsOf(field::zero101) == 0;
+  return ((CHECKSUM_BASE + sum) & 0xFF) == r.get(field::checksum) && r.get(field::kind) == KIND &&
+         r.get(field::zero15) == 0 && r.get(field::zero101) == 0;
 }
 
 // Two decimal digits for each number below 100, for writing the fields.
@@ -182,6 +212,76 @@ constexpr std::size_t FIELDS_LINE_BYTES = [] {
   for (const Question& q : Questions) n += q.name.size() + 1 + 5 + 1;
   return n;
 }();
+
+// The quick path's numbers: each below 1000 as its digits at the start of four bytes, the fourth byte
+// its digit count (ShortDecimals), or as three digits with zeros in front (PaddedDecimals). Each is
+// written with one four-byte move; the bytes after its digits are then overwritten by what follows.
+using FourBytes = std::array<char, 4>;
+constexpr auto ShortDecimals = [] {
+  std::array<FourBytes, 1000> table{};
+  for (std::size_t v = 0; v < table.size(); ++v) {
+    const std::size_t digits = v >= 100 ? 3 : v >= 10 ? 2 : 1;
+    for (std::size_t k = 0, rest = v; k < digits; ++k, rest /= 10)
+      table[v][digits - 1 - k] = static_cast<char>('0' + rest % 10);
+    table[v][3] = static_cast<char>(digits);
+  }
+  return table;
+}();
+constexpr auto PaddedDecimals = [] {
+  std::array<FourBytes, 1000> table{};
+  for (std::size_t v = 0; v < table.size(); ++v)
+    table[v] = {static_cast<char>('0' + v / 100), static_cast<char>('0' + v / 10 % 10), static_cast<char>('0' + v % 10),
+                '\0'};
+  return table;
+}();
+
+// Writes `v`, at most LARGEST, in decimal at `p`, and may overwrite the three bytes after it; returns
+// the end of the digits.
+template <unsigned LARGEST>
+char* putDecimal(char* p, unsigned v) {
+  static_assert(LARGEST < 1000 * 1000);
+  if constexpr (LARGEST >= 1000) {
+    if (v >= 1000) {
+      p = putDecimal<999>(p, v / 1000);
+      std::memcpy(p, PaddedDecimals[v % 1000].data(), 4);
+      return p + 3;
+    }
+  }
+  const FourBytes& digits = ShortDecimals[v];
+  std::memcpy(p, digits.data(), 4);
+  return p + digits[3];
+}
+
+// What goes before field I's value: its name and '=', after a space but for the first field.
+template <std::size_t I>
+constexpr auto FieldHead = [] {
+  constexpr std::string_view NAME = Questions[I].name;
+  constexpr std::size_t SPACE = I == 0 ? 0 : 1;
+  std::array<char, SPACE + NAME.size() + 1> head{};
+  if (SPACE == 1) head[0] = ' ';
+  for (std::size_t k = 0; k < NAME.size(); ++k) head[SPACE + k] = NAME[k];
+  head.back() = '=';
+  return head;
+}();
+
+// The room putFields needs: the longest line and the three bytes the last number may write past it.
+constexpr std::size_t PUT_FIELDS_ROOM = FIELDS_LINE_BYTES + 3;
+
+// Writes the line of fields of `r` at `p`, which has PUT_FIELDS_ROOM bytes; returns its end. Each head
+// is a constant move, each value a shift and a mask of a word and one or two table moves.
+template <std::size_t... I>
+char* putFields(char* p, const PackedRecord& r, std::index_sequence<I...>) {
+  const auto put = [&](auto index) {
+    constexpr std::size_t i = decltype(index)::value;
+    constexpr Field F = Questions[i].field;
+    std::memcpy(p, FieldHead<i>.data(), FieldHead<i>.size());
+    p += FieldHead<i>.size();
+    p = putDecimal<static_cast<unsigned>(largestValue(F))>(p, r.get(F));
+  };
+  (put(std::integral_constant<std::size_t, I>{}), ...);
+  *p++ = '\n';
+  return p;
+}
 
 class Decoder {
  public:
@@ -237,14 +337,24 @@ void Decoder::decode(std::string_view code, Place place, long number, bool tooLo
 bool Decoder::decodeQuickly(std::string_view code) {
   PackedRecord packed;
   if (!readPrintedForm(code, packed) || !passesRecordChecks(packed)) return false;
-  MailRecord record;
-  // Two word stores, the second over bytes 7 to 14 (byte 7 again, as the first left it): the byte
-  // loops compiled to a store a byte.
-  static_assert(RECORD_BYTES == 15, "two words cover the record");
-  storeLittleEndian64(&record.bits[0], packed.low);
-  storeLittleEndian64(&record.bits[7], (packed.high << 8) | (packed.low >> 56));
-  if (rule_ == CodeRule::Written && !checkWritten(record).ok()) return false;
-  writeFields(record, std::make_index_sequence<QUESTION_COUNT>{});
+  if (rule_ == CodeRule::Written) {
+    MailRecord record;
+    // Two word stores, the second over bytes 7 to 14 (byte 7 again, as the first left it): the byte
+    // loops compiled to a store a byte.
+    static_assert(RECORD_BYTES == 15, "two words cover the record");
+    storeLittleEndian64(&record.bits[0], packed.low);
+    storeLittleEndian64(&record.bits[7], (packed.high << 8) | (packed.low >> 56));
+    if (!checkWritten(record).ok()) return false;
+  }
+  // Straight into the output buffer where the line fits, which it does but near the buffer's end.
+  constexpr auto fields = std::make_index_sequence<QUESTION_COUNT>{};
+  if (char* at = out_.reserve(PUT_FIELDS_ROOM)) {
+    out_.commit(putFields(at, packed, fields));
+  } else {
+    std::array<char, PUT_FIELDS_ROOM> line;
+    const char* end = putFields(line.data(), packed, fields);
+    out_.write({line.data(), static_cast<std::size_t>(end - line.data())});
+  }
   if (quickCodeCount_ != nullptr) ++*quickCodeCount_;
   return true;
 }
