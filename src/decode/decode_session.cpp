@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>  // endian
 #include <cstdint>
 #include <cstring>  // memcpy, memcmp
 #include <string>
@@ -11,7 +12,6 @@
 #include <vector>
 
 #include "buffered_writer.h"
-#include "byte_order.h"  // storeLittleEndian64
 #include "code_reader.h"
 #include "code_reason.h"
 #include "decimal.h"
@@ -40,15 +40,24 @@ constexpr bool isSeparatorPlace(std::size_t c) { return c == 5 || c == 13; }
 // top bit sets the top bit of the OR of a code's values, which no code character's value has.
 constexpr unsigned char NO_CODE_CHARACTER = 0xFF;
 
-// The value of each code page 932 double byte, by lead byte * 256 + trail byte: one load a character,
-// with no test of the lead byte's range. Of its 64 KiB only the rows of leads 81 to 83 are read for a
-// valid code.
+// The value of each code page 932 double byte, by its two bytes as one 16-bit load reads them on this
+// machine: one load for the index and one for the value, with no test of the lead byte's range. Of its
+// 64 KiB a valid code reads only the 128 entries of the code characters.
+static_assert(std::endian::native == std::endian::little || std::endian::native == std::endian::big);
+constexpr std::size_t cp932Index(unsigned lead, unsigned trail) {
+  return std::endian::native == std::endian::little ? lead + 256 * trail : 256 * lead + trail;
+}
+std::size_t cp932IndexAt(const unsigned char* p) {
+  std::uint16_t bytes;
+  std::memcpy(&bytes, p, 2);
+  return bytes;
+}
 constexpr auto Cp932Values = [] {
   std::array<unsigned char, 256 * 256> values{};
   for (auto& v : values) v = NO_CODE_CHARACTER;
   for (std::size_t v = 0; v < 128; ++v)
-    values[static_cast<unsigned char>(CodeAlphabet[2 * v]) * 256 +
-           static_cast<unsigned char>(CodeAlphabet[2 * v + 1])] = static_cast<unsigned char>(v);
+    values[cp932Index(static_cast<unsigned char>(CodeAlphabet[2 * v]),
+                      static_cast<unsigned char>(CodeAlphabet[2 * v + 1]))] = static_cast<unsigned char>(v);
   return values;
 }();
 
@@ -134,7 +143,7 @@ bool readPrintedForm(const unsigned char* p, PackedRecord& packed, std::index_se
         wrong |= ((at[1] & 0xC0) ^ 0x80) | ((at[2] & 0xC0) ^ 0x80);
         v = Utf8Values[Utf8Rows[at[0]] + (at[1] & 0x3Fu) * 64 + (at[2] & 0x3Fu)];
       } else {
-        v = Cp932Values[at[0] * 256u + at[1]];
+        v = Cp932Values[cp932IndexAt(at)];
       }
       values |= v;
       packed.put(GroupOrder[position], v);
@@ -337,15 +346,7 @@ void Decoder::decode(std::string_view code, Place place, long number, bool tooLo
 bool Decoder::decodeQuickly(std::string_view code) {
   PackedRecord packed;
   if (!readPrintedForm(code, packed) || !passesRecordChecks(packed)) return false;
-  if (rule_ == CodeRule::Written) {
-    MailRecord record;
-    // Two word stores, the second over bytes 7 to 14 (byte 7 again, as the first left it): the byte
-    // loops compiled to a store a byte.
-    static_assert(RECORD_BYTES == 15, "two words cover the record");
-    storeLittleEndian64(&record.bits[0], packed.low);
-    storeLittleEndian64(&record.bits[7], (packed.high << 8) | (packed.low >> 56));
-    if (!checkWritten(record).ok()) return false;
-  }
+  if (rule_ == CodeRule::Written && !checkWritten(packed.low).ok()) return false;
   // Straight into the output buffer where the line fits, which it does but near the buffer's end.
   constexpr auto fields = std::make_index_sequence<QUESTION_COUNT>{};
   if (char* at = out_.reserve(PUT_FIELDS_ROOM)) {
