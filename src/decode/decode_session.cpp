@@ -118,6 +118,49 @@ struct PackedRecord {
   }
 };
 
+// The bytes of a printed code in UTF-8 that are the same in every one: the separators whole, and the top
+// two bits of each character's two further bytes (10). Mask picks them out and Pattern holds them, so
+// that they are checked eight bytes at a time, not a byte at a time.
+constexpr std::size_t UTF8_PRINTED_BYTES = PRINTED_CHARS * UTF8_CHAR_BYTES;
+struct FixedBytes {
+  std::array<unsigned char, UTF8_PRINTED_BYTES> mask{}, pattern{};
+};
+constexpr FixedBytes Utf8Fixed = [] {
+  FixedBytes fixed;
+  for (std::size_t c = 0; c < PRINTED_CHARS; ++c)
+    for (std::size_t k = 0; k < UTF8_CHAR_BYTES; ++k) {
+      const std::size_t at = c * UTF8_CHAR_BYTES + k;
+      if (isSeparatorPlace(c)) {
+        fixed.mask[at] = 0xFF;
+        fixed.pattern[at] = static_cast<unsigned char>(CodeSeparatorUtf8[k]);
+      } else if (k > 0) {
+        fixed.mask[at] = 0xC0;
+        fixed.pattern[at] = 0x80;
+      }
+    }
+  return fixed;
+}();
+
+// Eight bytes as one word, in the machine's own order: Mask and Pattern are loaded the same way.
+std::uint64_t eightBytes(const unsigned char* p) {
+  std::uint64_t word;
+  std::memcpy(&word, p, 8);
+  return word;
+}
+
+// Whether the printed code in UTF-8 at `p` has Utf8Fixed's bytes: seven words, and an eighth over the
+// last eight bytes.
+bool hasUtf8FixedBytes(const unsigned char* p) {
+  static_assert(UTF8_PRINTED_BYTES > 56 && UTF8_PRINTED_BYTES <= 64);
+  std::uint64_t differ = 0;
+  const auto check = [&](std::size_t at) {
+    differ |= (eightBytes(p + at) & eightBytes(&Utf8Fixed.mask[at])) ^ eightBytes(&Utf8Fixed.pattern[at]);
+  };
+  for (std::size_t at = 0; at < 56; at += 8) check(at);
+  check(UTF8_PRINTED_BYTES - 8);
+  return differ == 0;
+}
+
 // Reads `code` as the printed form in code page 932 (Utf8 false) or UTF-8, all of whose characters are
 // code characters: true, with the record in `packed`. Each encoding has its own copy, and each of the 19
 // places its own step, so that the width, the separators and each group's place are constants. Nothing
@@ -126,39 +169,36 @@ struct PackedRecord {
 template <bool Utf8, std::size_t... C>
 bool readPrintedForm(const unsigned char* p, PackedRecord& packed, std::index_sequence<C...>) {
   constexpr std::size_t WIDTH = Utf8 ? UTF8_CHAR_BYTES : 2;
-  constexpr std::string_view SEPARATOR = Utf8 ? CodeSeparatorUtf8 : CodeSeparator;
-  static_assert(SEPARATOR.size() == WIDTH);
+  static_assert(CodeSeparator.size() == 2);
   unsigned values = 0;  // every value ORed: its top bit set by NO_CODE_CHARACTER
-  unsigned wrong = 0;   // nonzero for a separator that differs or a UTF-8 byte that continues nothing
+  unsigned wrong = 0;   // nonzero for a code page 932 separator that differs
   const auto read = [&](auto place) {
     constexpr std::size_t c = decltype(place)::value;
     const unsigned char* const at = p + c * WIDTH;
     if constexpr (isSeparatorPlace(c)) {
-      for (std::size_t k = 0; k < WIDTH; ++k) wrong |= at[k] ^ static_cast<unsigned char>(SEPARATOR[k]);
+      // UTF-8's are among its fixed bytes.
+      if constexpr (!Utf8)
+        for (std::size_t k = 0; k < WIDTH; ++k) wrong |= at[k] ^ static_cast<unsigned char>(CodeSeparator[k]);
     } else {
       // The code position: the characters before, less the separators among them.
       constexpr std::size_t position = c - (c > 5) - (c > 13);
-      unsigned v;
-      if constexpr (Utf8) {
-        wrong |= ((at[1] & 0xC0) ^ 0x80) | ((at[2] & 0xC0) ^ 0x80);
-        v = Utf8Values[Utf8Rows[at[0]] + (at[1] & 0x3Fu) * 64 + (at[2] & 0x3Fu)];
-      } else {
-        v = Cp932Values[cp932IndexAt(at)];
-      }
+      // In UTF-8, with the further bytes' top bits checked apart.
+      const unsigned v =
+          Utf8 ? Utf8Values[Utf8Rows[at[0]] + (at[1] & 0x3Fu) * 64 + (at[2] & 0x3Fu)] : Cp932Values[cp932IndexAt(at)];
       values |= v;
       packed.put(GroupOrder[position], v);
     }
   };
   (read(std::integral_constant<std::size_t, C>{}), ...);
   static_assert(NO_CODE_CHARACTER & 0x80);
-  return (values & 0x80) == 0 && wrong == 0;
+  return (values & 0x80) == 0 && wrong == 0 && (!Utf8 || hasUtf8FixedBytes(p));
 }
 
 bool readPrintedForm(std::string_view code, PackedRecord& packed) {
   const auto* p = reinterpret_cast<const unsigned char*>(code.data());
   constexpr auto places = std::make_index_sequence<PRINTED_CHARS>{};
   if (code.size() == CODE_TEXT_BYTES) return readPrintedForm<false>(p, packed, places);
-  return code.size() == PRINTED_CHARS * UTF8_CHAR_BYTES && readPrintedForm<true>(p, packed, places);
+  return code.size() == UTF8_PRINTED_BYTES && readPrintedForm<true>(p, packed, places);
 }
 
 // Whether the record passes readCodeValues' checks: the checksum in byte 0 as the sum of bytes 1 to 14,

@@ -237,7 +237,7 @@ TEST(Decode, QuickCodesReadAsTheGeneralWay) {
     }
     const std::string separator(utf8 ? CodeSeparatorUtf8 : CodeSeparator);
     // The near misses: each reads, or fails, as the general way has it.
-    const std::size_t variant = pick(10);
+    const std::size_t variant = pick(12);
     const std::size_t at = pick(CODE_GROUPS);
     if (variant == 1) chars[at] = std::string(CodeAlphabetUtf8.substr(3 * pick(128), 3));  // another character
     if (variant == 2 && chars[at].size() == 3 && chars[at][0] == '\xEF')  // the half-width form, if it has one
@@ -245,9 +245,12 @@ TEST(Decode, QuickCodesReadAsTheGeneralWay) {
     if (variant == 3) chars[at] += ' ';                 // an extra space
     if (variant == 4) chars[at] = chars[at].substr(1);  // a byte short
     if (variant == 5 && !utf8) chars[at] = "\x82\x60";  // a full-width letter that is no code character
+    if (variant == 10) chars[at][1 + pick(2) % (chars[at].size() - 1)] ^= pick(2) == 0 ? 0x40 : 0x80;  // one bit off
     std::string line;
     for (int j = 0; j < CODE_GROUPS; ++j) {
-      if (j == 5 || j == 12) line += variant == 6 ? std::string(" ") : variant == 7 ? std::string() : separator;
+      std::string between = variant == 6 ? std::string(" ") : variant == 7 ? std::string() : separator;
+      if (variant == 11 && j == (at < 9 ? 5 : 12)) between.back() ^= 1;  // another character in its place
+      if (j == 5 || j == 12) line += between;
       line += chars[static_cast<std::size_t>(j)];
     }
     if (variant == 8) line = separator + line;
