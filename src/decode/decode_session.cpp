@@ -62,9 +62,11 @@ constexpr auto Cp932Values = [] {
 }();
 
 // The value of each code character in UTF-8 by its first byte (E2, E3 or EF: every one of them lies in
-// U+2000..U+2FFF, U+3000..U+3FFF or U+F000..U+FFFF) and the low six bits of its two further bytes. The
-// first byte picks a row of 4096 through Utf8Rows; every other first byte picks the fourth row, which
-// holds no code character.
+// U+2000..U+2FFF, U+3000..U+3FFF or U+F000..U+FFFF) and its two further bytes, at utf8Index. The first
+// byte picks a row 4096 apart through Utf8Rows, and every other first byte the fourth row, which holds no
+// code character. The further bytes go in whole, 64 * b1 + b2, so that no byte is masked: for the bytes
+// 80 to BF this is 2080 to 2FFF, distinct within each row and apart from every other row's; any other
+// byte fails the fixed-byte check, and the table is long enough that its load stays inside.
 constexpr std::size_t utf8LeadIndex(unsigned char lead) {
   return lead == 0xE2 ? 0 : lead == 0xE3 ? 1 : lead == 0xEF ? 2 : 3;
 }
@@ -74,15 +76,13 @@ constexpr auto Utf8Rows = [] {
     rows[lead] = static_cast<std::uint16_t>(utf8LeadIndex(static_cast<unsigned char>(lead)) * 4096);
   return rows;
 }();
+constexpr std::size_t utf8Index(unsigned char b0, unsigned b1, unsigned b2) { return Utf8Rows[b0] + 64 * b1 + b2; }
 constexpr auto Utf8Values = [] {
-  std::array<unsigned char, 4 * 64 * 64> values{};
+  std::array<unsigned char, 3 * 4096 + 64 * 255 + 255 + 1> values{};
   for (auto& v : values) v = NO_CODE_CHARACTER;
-  for (int v = 0; v < 128; ++v) {
-    const auto at = [v](int k) {
-      return static_cast<unsigned char>(
-          CodeAlphabetUtf8[3 * static_cast<std::size_t>(v) + static_cast<std::size_t>(k)]);
-    };
-    values[utf8LeadIndex(at(0)) * 4096 + (at(1) & 0x3F) * 64 + (at(2) & 0x3F)] = static_cast<unsigned char>(v);
+  for (std::size_t v = 0; v < 128; ++v) {
+    const auto at = [v](std::size_t k) { return static_cast<unsigned char>(CodeAlphabetUtf8[3 * v + k]); };
+    values[utf8Index(at(0), at(1), at(2))] = static_cast<unsigned char>(v);
   }
   return values;
 }();
@@ -93,6 +93,15 @@ static_assert(
       return true;
     }(),
     "every code character begins with E2, E3 or EF in UTF-8");
+static_assert(
+    [] {
+      for (std::size_t v = 0; v < 128; ++v) {
+        const auto at = [v](std::size_t k) { return static_cast<unsigned char>(CodeAlphabetUtf8[3 * v + k]); };
+        if (Utf8Values[utf8Index(at(0), at(1), at(2))] != v) return false;
+      }
+      return true;
+    }(),
+    "each code character has an entry of its own");
 
 // The record a code shows, bits 0 to 63 and 64 to 119, each group put in place with a shift.
 struct PackedRecord {
@@ -183,8 +192,7 @@ bool readPrintedForm(const unsigned char* p, PackedRecord& packed, std::index_se
       // The code position: the characters before, less the separators among them.
       constexpr std::size_t position = c - (c > 5) - (c > 13);
       // In UTF-8, with the further bytes' top bits checked apart.
-      const unsigned v =
-          Utf8 ? Utf8Values[Utf8Rows[at[0]] + (at[1] & 0x3Fu) * 64 + (at[2] & 0x3Fu)] : Cp932Values[cp932IndexAt(at)];
+      const unsigned v = Utf8 ? Utf8Values[utf8Index(at[0], at[1], at[2])] : Cp932Values[cp932IndexAt(at)];
       values |= v;
       packed.put(GroupOrder[position], v);
     }
