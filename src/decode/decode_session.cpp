@@ -4,7 +4,7 @@
 #include <array>
 #include <bit>  // endian
 #include <cstdint>
-#include <cstring>  // memcpy, memcmp
+#include <cstring>  // memcpy
 #include <string>
 #include <string_view>
 #include <type_traits>  // integral_constant
