@@ -2,8 +2,9 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>  // endian
 #include <cstdint>
-#include <cstring>  // memcpy, memcmp
+#include <cstring>  // memcpy
 #include <string>
 #include <string_view>
 #include <type_traits>  // integral_constant
@@ -11,7 +12,6 @@
 #include <vector>
 
 #include "buffered_writer.h"
-#include "byte_order.h"  // storeLittleEndian64
 #include "code_reader.h"
 #include "code_reason.h"
 #include "decimal.h"
@@ -36,21 +36,53 @@ constexpr std::size_t DEFAULT_OUTPUT_BYTES = 16 * 1024;
 constexpr std::size_t PRINTED_CHARS = CODE_GROUPS + 2;
 constexpr bool isSeparatorPlace(std::size_t c) { return c == 5 || c == 13; }
 
+// No code character: the entry of every other double byte or UTF-8 character in the tables below. Its
+// top bit sets the top bit of the OR of a code's values, which no code character's value has.
+constexpr unsigned char NO_CODE_CHARACTER = 0xFF;
+
+// The value of each code page 932 double byte, by its two bytes as one 16-bit load reads them on this
+// machine: one load for the index and one for the value, with no test of the lead byte's range. Of its
+// 64 KiB a valid code reads only the 128 entries of the code characters.
+static_assert(std::endian::native == std::endian::little || std::endian::native == std::endian::big);
+constexpr std::size_t cp932Index(unsigned lead, unsigned trail) {
+  return std::endian::native == std::endian::little ? lead + 256 * trail : 256 * lead + trail;
+}
+std::size_t cp932IndexAt(const unsigned char* p) {
+  std::uint16_t bytes;
+  std::memcpy(&bytes, p, 2);
+  return bytes;
+}
+constexpr auto Cp932Values = [] {
+  std::array<unsigned char, 256 * 256> values{};
+  for (auto& v : values) v = NO_CODE_CHARACTER;
+  for (std::size_t v = 0; v < 128; ++v)
+    values[cp932Index(static_cast<unsigned char>(CodeAlphabet[2 * v]),
+                      static_cast<unsigned char>(CodeAlphabet[2 * v + 1]))] = static_cast<unsigned char>(v);
+  return values;
+}();
+
 // The value of each code character in UTF-8 by its first byte (E2, E3 or EF: every one of them lies in
-// U+2000..U+2FFF, U+3000..U+3FFF or U+F000..U+FFFF) and the low six bits of its two further bytes; -1
-// for every other character.
+// U+2000..U+2FFF, U+3000..U+3FFF or U+F000..U+FFFF) and its two further bytes, at utf8Index. The first
+// byte picks a row 4096 apart through Utf8Rows, and every other first byte the fourth row, which holds no
+// code character. The further bytes go in whole, 64 * b1 + b2, so that no byte is masked: for the bytes
+// 80 to BF this is 2080 to 2FFF, distinct within each row and apart from every other row's; any other
+// byte fails the fixed-byte check, and the table is long enough that its load stays inside.
 constexpr std::size_t utf8LeadIndex(unsigned char lead) {
   return lead == 0xE2 ? 0 : lead == 0xE3 ? 1 : lead == 0xEF ? 2 : 3;
 }
+constexpr auto Utf8Rows = [] {
+  std::array<std::uint16_t, 256> rows{};
+  for (std::size_t lead = 0; lead < 256; ++lead)
+    rows[lead] = static_cast<std::uint16_t>(utf8LeadIndex(static_cast<unsigned char>(lead)) * 4096);
+  return rows;
+}();
+constexpr std::size_t utf8Index(unsigned char b0, unsigned b1, unsigned b2) { return Utf8Rows[b0] + 64 * b1 + b2; }
 constexpr auto Utf8Values = [] {
-  std::array<signed char, 4 * 64 * 64> values{};
-  for (auto& v : values) v = -1;
-  for (int v = 0; v < 128; ++v) {
-    const auto at = [v](int k) {
-      return static_cast<unsigned char>(
-          CodeAlphabetUtf8[3 * static_cast<std::size_t>(v) + static_cast<std::size_t>(k)]);
-    };
-    values[utf8LeadIndex(at(0)) * 4096 + (at(1) & 0x3F) * 64 + (at(2) & 0x3F)] = static_cast<signed char>(v);
+  std::array<unsigned char, 3 * 4096 + 64 * 255 + 255 + 1> values{};
+  for (auto& v : values) v = NO_CODE_CHARACTER;
+  for (std::size_t v = 0; v < 128; ++v) {
+    const auto at = [v](std::size_t k) { return static_cast<unsigned char>(CodeAlphabetUtf8[3 * v + k]); };
+    values[utf8Index(at(0), at(1), at(2))] = static_cast<unsigned char>(v);
   }
   return values;
 }();
@@ -61,12 +93,15 @@ static_assert(
       return true;
     }(),
     "every code character begins with E2, E3 or EF in UTF-8");
-
-// The value of the UTF-8 code character at `p`, or -1.
-int utf8Value(const unsigned char* p) {
-  if ((p[1] & 0xC0) != 0x80 || (p[2] & 0xC0) != 0x80) return -1;
-  return Utf8Values[utf8LeadIndex(p[0]) * 4096 + (p[1] & 0x3F) * 64 + (p[2] & 0x3F)];
-}
+static_assert(
+    [] {
+      for (std::size_t v = 0; v < 128; ++v) {
+        const auto at = [v](std::size_t k) { return static_cast<unsigned char>(CodeAlphabetUtf8[3 * v + k]); };
+        if (Utf8Values[utf8Index(at(0), at(1), at(2))] != v) return false;
+      }
+      return true;
+    }(),
+    "each code character has an entry of its own");
 
 // The record a code shows, bits 0 to 63 and 64 to 119, each group put in place with a shift.
 struct PackedRecord {
@@ -82,38 +117,96 @@ struct PackedRecord {
     low |= value << bit;
     if (bit > 64 - 7) high |= value >> (64 - bit);
   }
+
+  // Field `f`'s bits; a shift and a mask for a constant field.
+  unsigned get(Field f) const {
+    const std::uint64_t word = f.firstBit >= 64             ? high >> (f.firstBit - 64)
+                               : f.firstBit + f.width <= 64 ? low >> f.firstBit
+                                                            : (low >> f.firstBit) | (high << (64 - f.firstBit));
+    return static_cast<unsigned>(word & ((std::uint64_t{1} << f.width) - 1));
+  }
 };
+
+// The bytes of a printed code in UTF-8 that are the same in every one: the separators whole, and the top
+// two bits of each character's two further bytes (10). Mask picks them out and Pattern holds them, so
+// that they are checked eight bytes at a time, not a byte at a time.
+constexpr std::size_t UTF8_PRINTED_BYTES = PRINTED_CHARS * UTF8_CHAR_BYTES;
+struct FixedBytes {
+  std::array<unsigned char, UTF8_PRINTED_BYTES> mask{}, pattern{};
+};
+constexpr FixedBytes Utf8Fixed = [] {
+  FixedBytes fixed;
+  for (std::size_t c = 0; c < PRINTED_CHARS; ++c)
+    for (std::size_t k = 0; k < UTF8_CHAR_BYTES; ++k) {
+      const std::size_t at = c * UTF8_CHAR_BYTES + k;
+      if (isSeparatorPlace(c)) {
+        fixed.mask[at] = 0xFF;
+        fixed.pattern[at] = static_cast<unsigned char>(CodeSeparatorUtf8[k]);
+      } else if (k > 0) {
+        fixed.mask[at] = 0xC0;
+        fixed.pattern[at] = 0x80;
+      }
+    }
+  return fixed;
+}();
+
+// Eight bytes as one word, in the machine's own order: Mask and Pattern are loaded the same way.
+std::uint64_t eightBytes(const unsigned char* p) {
+  std::uint64_t word;
+  std::memcpy(&word, p, 8);
+  return word;
+}
+
+// Whether the printed code in UTF-8 at `p` has Utf8Fixed's bytes: seven words, and an eighth over the
+// last eight bytes.
+bool hasUtf8FixedBytes(const unsigned char* p) {
+  static_assert(UTF8_PRINTED_BYTES > 56 && UTF8_PRINTED_BYTES <= 64);
+  std::uint64_t differ = 0;
+  const auto check = [&](std::size_t at) {
+    differ |= (eightBytes(p + at) & eightBytes(&Utf8Fixed.mask[at])) ^ eightBytes(&Utf8Fixed.pattern[at]);
+  };
+  for (std::size_t at = 0; at < 56; at += 8) check(at);
+  check(UTF8_PRINTED_BYTES - 8);
+  return differ == 0;
+}
 
 // Reads `code` as the printed form in code page 932 (Utf8 false) or UTF-8, all of whose characters are
 // code characters: true, with the record in `packed`. Each encoding has its own copy, and each of the 19
-// places its own step, so that the width, the separators and each group's place are constants.
+// places its own step, so that the width, the separators and each group's place are constants. Nothing
+// branches before the end: the values and the separators' differences are gathered with OR, and a
+// character that is none leaves `packed` wrong, which the false result says not to use.
 template <bool Utf8, std::size_t... C>
 bool readPrintedForm(const unsigned char* p, PackedRecord& packed, std::index_sequence<C...>) {
   constexpr std::size_t WIDTH = Utf8 ? UTF8_CHAR_BYTES : 2;
-  constexpr std::string_view SEPARATOR = Utf8 ? CodeSeparatorUtf8 : CodeSeparator;
-  static_assert(SEPARATOR.size() == WIDTH);
+  static_assert(CodeSeparator.size() == 2);
+  unsigned values = 0;  // every value ORed: its top bit set by NO_CODE_CHARACTER
+  unsigned wrong = 0;   // nonzero for a code page 932 separator that differs
   const auto read = [&](auto place) {
     constexpr std::size_t c = decltype(place)::value;
     const unsigned char* const at = p + c * WIDTH;
     if constexpr (isSeparatorPlace(c)) {
-      return std::memcmp(at, SEPARATOR.data(), WIDTH) == 0;
+      // UTF-8's are among its fixed bytes.
+      if constexpr (!Utf8)
+        for (std::size_t k = 0; k < WIDTH; ++k) wrong |= at[k] ^ static_cast<unsigned char>(CodeSeparator[k]);
     } else {
       // The code position: the characters before, less the separators among them.
       constexpr std::size_t position = c - (c > 5) - (c > 13);
-      const int v = Utf8 ? utf8Value(at) : codeValueOf(at[0], at[1]);
-      if (v < 0) return false;
-      packed.put(GroupOrder[position], static_cast<std::uint64_t>(v));
-      return true;
+      // In UTF-8, with the further bytes' top bits checked apart.
+      const unsigned v = Utf8 ? Utf8Values[utf8Index(at[0], at[1], at[2])] : Cp932Values[cp932IndexAt(at)];
+      values |= v;
+      packed.put(GroupOrder[position], v);
     }
   };
-  return (read(std::integral_constant<std::size_t, C>{}) && ...);
+  (read(std::integral_constant<std::size_t, C>{}), ...);
+  static_assert(NO_CODE_CHARACTER & 0x80);
+  return (values & 0x80) == 0 && wrong == 0 && (!Utf8 || hasUtf8FixedBytes(p));
 }
 
 bool readPrintedForm(std::string_view code, PackedRecord& packed) {
   const auto* p = reinterpret_cast<const unsigned char*>(code.data());
   constexpr auto places = std::make_index_sequence<PRINTED_CHARS>{};
   if (code.size() == CODE_TEXT_BYTES) return readPrintedForm<false>(p, packed, places);
-  return code.size() == PRINTED_CHARS * UTF8_CHAR_BYTES && readPrintedForm<true>(p, packed, places);
+  return code.size() == UTF8_PRINTED_BYTES && readPrintedForm<true>(p, packed, places);
 }
 
 // Whether the record passes readCodeValues' checks: the checksum in byte 0 as the sum of bytes 1 to 14,
@@ -124,14 +217,8 @@ bool passesRecordChecks(const PackedRecord& r) {
   const std::uint64_t lanes =
       (a & EVEN_BYTES) + ((a >> 8) & EVEN_BYTES) + (r.high & EVEN_BYTES) + ((r.high >> 8) & EVEN_BYTES);
   const auto sum = static_cast<unsigned>((lanes * 0x0001000100010001) >> 48);
-  const auto bitsOf = [&r](Field f) {
-    const std::uint64_t word = f.firstBit >= 64 ? r.high >> (f.firstBit - 64) : r.low >> f.firstBit;
-    return word & ((std::uint64_t{1} << f.width) - 1);
-  };
-  static_assert(field::kind.firstBit + field::kind.width <= 64 && field::zero15.firstBit + field::zero15.width <= 64 &&
-                field::zero101.firstBit >= 64);
-  return ((CHECKSUM_BASE + sum) & 0xFF) == (r.low & 0xFF) && bitsOf(field::kind) == KIND &&
-         bitsOf(field::zero15) == 0 && bitsOf(field::zero101) == 0;
+  return ((CHECKSUM_BASE + sum) & 0xFF) == r.get(field::checksum) && r.get(field::kind) == KIND &&
+         r.get(field::zero15) == 0 && r.get(field::zero101) == 0;
 }
 
 // Two decimal digits for each number below 100, for writing the fields.
@@ -182,6 +269,76 @@ constexpr std::size_t FIELDS_LINE_BYTES = [] {
   for (const Question& q : Questions) n += q.name.size() + 1 + 5 + 1;
   return n;
 }();
+
+// The quick path's numbers: each below 1000 as its digits at the start of four bytes, the fourth byte
+// its digit count (ShortDecimals), or as three digits with zeros in front (PaddedDecimals). Each is
+// written with one four-byte move; the bytes after its digits are then overwritten by what follows.
+using FourBytes = std::array<char, 4>;
+constexpr auto ShortDecimals = [] {
+  std::array<FourBytes, 1000> table{};
+  for (std::size_t v = 0; v < table.size(); ++v) {
+    const std::size_t digits = v >= 100 ? 3 : v >= 10 ? 2 : 1;
+    for (std::size_t k = 0, rest = v; k < digits; ++k, rest /= 10)
+      table[v][digits - 1 - k] = static_cast<char>('0' + rest % 10);
+    table[v][3] = static_cast<char>(digits);
+  }
+  return table;
+}();
+constexpr auto PaddedDecimals = [] {
+  std::array<FourBytes, 1000> table{};
+  for (std::size_t v = 0; v < table.size(); ++v)
+    table[v] = {static_cast<char>('0' + v / 100), static_cast<char>('0' + v / 10 % 10), static_cast<char>('0' + v % 10),
+                '\0'};
+  return table;
+}();
+
+// Writes `v`, at most LARGEST, in decimal at `p`, and may overwrite the three bytes after it; returns
+// the end of the digits.
+template <unsigned LARGEST>
+char* putDecimal(char* p, unsigned v) {
+  static_assert(LARGEST < 1000 * 1000);
+  if constexpr (LARGEST >= 1000) {
+    if (v >= 1000) {
+      p = putDecimal<999>(p, v / 1000);
+      std::memcpy(p, PaddedDecimals[v % 1000].data(), 4);
+      return p + 3;
+    }
+  }
+  const FourBytes& digits = ShortDecimals[v];
+  std::memcpy(p, digits.data(), 4);
+  return p + digits[3];
+}
+
+// What goes before field I's value: its name and '=', after a space but for the first field.
+template <std::size_t I>
+constexpr auto FieldHead = [] {
+  constexpr std::string_view NAME = Questions[I].name;
+  constexpr std::size_t SPACE = I == 0 ? 0 : 1;
+  std::array<char, SPACE + NAME.size() + 1> head{};
+  if (SPACE == 1) head[0] = ' ';
+  for (std::size_t k = 0; k < NAME.size(); ++k) head[SPACE + k] = NAME[k];
+  head.back() = '=';
+  return head;
+}();
+
+// The room putFields needs: the longest line and the three bytes the last number may write past it.
+constexpr std::size_t PUT_FIELDS_ROOM = FIELDS_LINE_BYTES + 3;
+
+// Writes the line of fields of `r` at `p`, which has PUT_FIELDS_ROOM bytes; returns its end. Each head
+// is a constant move, each value a shift and a mask of a word and one or two table moves.
+template <std::size_t... I>
+char* putFields(char* p, const PackedRecord& r, std::index_sequence<I...>) {
+  const auto put = [&](auto index) {
+    constexpr std::size_t i = decltype(index)::value;
+    constexpr Field F = Questions[i].field;
+    std::memcpy(p, FieldHead<i>.data(), FieldHead<i>.size());
+    p += FieldHead<i>.size();
+    p = putDecimal<static_cast<unsigned>(largestValue(F))>(p, r.get(F));
+  };
+  (put(std::integral_constant<std::size_t, I>{}), ...);
+  *p++ = '\n';
+  return p;
+}
 
 class Decoder {
  public:
@@ -237,14 +394,16 @@ void Decoder::decode(std::string_view code, Place place, long number, bool tooLo
 bool Decoder::decodeQuickly(std::string_view code) {
   PackedRecord packed;
   if (!readPrintedForm(code, packed) || !passesRecordChecks(packed)) return false;
-  MailRecord record;
-  // Two word stores, the second over bytes 7 to 14 (byte 7 again, as the first left it): the byte
-  // loops compiled to a store a byte.
-  static_assert(RECORD_BYTES == 15, "two words cover the record");
-  storeLittleEndian64(&record.bits[0], packed.low);
-  storeLittleEndian64(&record.bits[7], (packed.high << 8) | (packed.low >> 56));
-  if (rule_ == CodeRule::Written && !checkWritten(record).ok()) return false;
-  writeFields(record, std::make_index_sequence<QUESTION_COUNT>{});
+  if (rule_ == CodeRule::Written && !checkWritten(packed.low).ok()) return false;
+  // Straight into the output buffer where the line fits, which it does but near the buffer's end.
+  constexpr auto fields = std::make_index_sequence<QUESTION_COUNT>{};
+  if (char* at = out_.reserve(PUT_FIELDS_ROOM)) {
+    out_.commit(putFields(at, packed, fields));
+  } else {
+    std::array<char, PUT_FIELDS_ROOM> line;
+    const char* end = putFields(line.data(), packed, fields);
+    out_.write({line.data(), static_cast<std::size_t>(end - line.data())});
+  }
   if (quickCodeCount_ != nullptr) ++*quickCodeCount_;
   return true;
 }

@@ -31,6 +31,14 @@ class BufferedWriter {
     return true;
   }
 
+  // Where `n` (at least 1) bytes may be written in place, to be counted by commit(); nullptr, with
+  // nothing done, if they do not fit in the buffer or a write has failed. Saves a copy for a caller that
+  // builds its output piece by piece.
+  char* reserve(std::size_t n) { return n <= open_ - used_ ? buffer_.data() + used_ : nullptr; }
+
+  // Counts the bytes written in place from what reserve() gave up to `end`, within the `n` reserved.
+  void commit(const char* end) { used_ = static_cast<std::size_t>(end - buffer_.data()); }
+
   // Passes what is buffered on to the sink; false once any write has failed.
   bool flush();
 

@@ -4,6 +4,8 @@
 #include <cstddef>
 #include <cstring>  // memcpy
 
+#include "byte_order.h"
+
 namespace {
 
 struct CodePointValue {
@@ -208,10 +210,14 @@ static_assert([] {
 
 }  // namespace
 
-CodeCheck checkWritten(const MailRecord& record) {
-  if (record.getField(field::unset57) != 0) return {CodeError::NotWritten, 0, field::unset57};
+CodeCheck checkWritten(const MailRecord& record) { return checkWritten(loadLittleEndian64(record.bits.data())); }
+
+CodeCheck checkWritten(std::uint64_t lowBits) {
+  static_assert(field::unset57.firstBit + field::unset57.width <= 64);
+  if (((lowBits >> field::unset57.firstBit) & static_cast<std::uint64_t>(largestValue(field::unset57))) != 0)
+    return {CodeError::NotWritten, 0, field::unset57};
   // The changes as one word, not a normalized copy read back field by field: this runs for every code.
-  const std::uint64_t changed = record.lowBitsNormalizeChanges();
+  const std::uint64_t changed = MailRecord::lowBitsNormalizeChanges(lowBits);
   if (changed == 0) return {};
   for (const Field f : WRITTEN_CHECKED) {
     const std::uint64_t mask = ((std::uint64_t{1} << f.width) - 1) << f.firstBit;

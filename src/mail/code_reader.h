@@ -94,6 +94,8 @@ CodeCheck readCodeValues(const CodeValues& values, MailRecord& record);
 // NotWritten with the first field that encoding `record` again would change (or unset57 when bits 57 to
 // 62 are not clear), or None. Looks only at those fields; the checksum is readCodeValues' business.
 CodeCheck checkWritten(const MailRecord& record);
+// The same for a record whose bits 0 to 63 are `lowBits` (bit i as bit i): every field it looks at is there.
+CodeCheck checkWritten(std::uint64_t lowBits);
 
 // parseCode, then readCodeValues, then (under CodeRule::Written) checkWritten; `record` is written only
 // when the characters were all right.

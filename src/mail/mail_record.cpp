@@ -127,9 +127,10 @@ const CodeText& MailRecord::encode() {
 
 void MailRecord::normalize() { store(bits, normalized(load(bits))); }
 
-std::uint64_t MailRecord::lowBitsNormalizeChanges() const {
-  const Words w = load(bits);
-  return normalized(w).low ^ w.low;
+std::uint64_t MailRecord::lowBitsNormalizeChanges() const { return lowBitsNormalizeChanges(load(bits).low); }
+
+std::uint64_t MailRecord::lowBitsNormalizeChanges(std::uint64_t lowBits) {
+  return normalized({lowBits, 0}).low ^ lowBits;
 }
 
 void MailRecord::updateChecksum() { bits[0] = checksumOf(load(bits)); }

@@ -1,6 +1,7 @@
 #include "decode_session.h"
 
 #include <gtest/gtest.h>
+#include <array>
 #include <random>
 #include <sstream>
 #include <string>
@@ -217,7 +218,8 @@ TEST(Decode, QuickCodesReadAsTheGeneralWay) {
   for (int i = 0; i < 4000; ++i) {
     MailRecord r;
     const std::size_t kind = pick(3);
-    for (const Question& q : Questions) r.setField(q.field, static_cast<std::int32_t>(rng()));
+    // Values of every length in digits: random bits, of a random count of them.
+    for (const Question& q : Questions) r.setField(q.field, static_cast<std::int32_t>(rng() >> pick(32)));
     r.encode();       // an encoder's record
     if (kind == 1) {  // one that only --any reads: fixed fields right, the rest as they come
       r.setField(field::client, static_cast<std::int32_t>(rng()));
@@ -235,7 +237,7 @@ TEST(Decode, QuickCodesReadAsTheGeneralWay) {
     }
     const std::string separator(utf8 ? CodeSeparatorUtf8 : CodeSeparator);
     // The near misses: each reads, or fails, as the general way has it.
-    const std::size_t variant = pick(10);
+    const std::size_t variant = pick(12);
     const std::size_t at = pick(CODE_GROUPS);
     if (variant == 1) chars[at] = std::string(CodeAlphabetUtf8.substr(3 * pick(128), 3));  // another character
     if (variant == 2 && chars[at].size() == 3 && chars[at][0] == '\xEF')  // the half-width form, if it has one
@@ -243,33 +245,111 @@ TEST(Decode, QuickCodesReadAsTheGeneralWay) {
     if (variant == 3) chars[at] += ' ';                 // an extra space
     if (variant == 4) chars[at] = chars[at].substr(1);  // a byte short
     if (variant == 5 && !utf8) chars[at] = "\x82\x60";  // a full-width letter that is no code character
+    if (variant == 10) chars[at][1 + pick(2) % (chars[at].size() - 1)] ^= pick(2) == 0 ? 0x40 : 0x80;  // one bit off
     std::string line;
     for (int j = 0; j < CODE_GROUPS; ++j) {
-      if (j == 5 || j == 12) line += variant == 6 ? std::string(" ") : variant == 7 ? std::string() : separator;
+      std::string between = variant == 6 ? std::string(" ") : variant == 7 ? std::string() : separator;
+      if (variant == 11 && j == (at < 9 ? 5 : 12)) between.back() ^= 1;  // another character in its place
+      if (j == 5 || j == 12) line += between;
       line += chars[static_cast<std::size_t>(j)];
     }
     if (variant == 8) line = separator + line;
     if (kind == 0 && (variant == 0 || variant == 9)) ++exactWritten;
     input += line + (pick(5) == 0 ? "\r\n" : "\n");
   }
-  for (const CodeRule rule : {CodeRule::Written, CodeRule::Any}) {
-    const auto once = [&](bool quick, std::size_t& count) {
-      StringSource source(input);
-      StringSink out, err;
-      DecodeOptions options;
-      options.errorEncoding = Encoding::Utf8;
-      options.rule = rule;
-      options.quickCodes = quick;
-      options.quickCodeCount = &count;
-      const int status = runDecode({}, source, out, err, options);
-      return std::to_string(status) + "\n" + out.text + "--\n" + err.text;
-    };
-    std::size_t quick = 0, general = 0;
-    const std::string expected = once(false, general);
-    ASSERT_EQ(once(true, quick), expected) << (rule == CodeRule::Any ? "--any" : "written codes");
-    EXPECT_EQ(general, 0u);
-    EXPECT_GE(quick, exactWritten) << "every printed code as written takes the quick way";
-    EXPECT_LT(quick, 4000u) << "the near misses that fail must not";
+  // Output buffers of the default size, one that leaves no room for a whole line at all, and one that
+  // often has too little left at its end: the quick way writes in place only where a line fits.
+  for (const std::size_t bufferBytes : {std::size_t{0}, std::size_t{100}, std::size_t{1000}}) {
+    std::vector<char> buffer(bufferBytes);
+    for (const CodeRule rule : {CodeRule::Written, CodeRule::Any}) {
+      SCOPED_TRACE((rule == CodeRule::Any ? "--any, " : "written codes, ") + std::to_string(bufferBytes) +
+                   "-byte output buffer");
+      const auto once = [&](bool quick, std::size_t& count) {
+        StringSource source(input);
+        StringSink out, err;
+        DecodeOptions options;
+        options.errorEncoding = Encoding::Utf8;
+        options.rule = rule;
+        options.quickCodes = quick;
+        options.quickCodeCount = &count;
+        options.outputBuffer = buffer;
+        const int status = runDecode({}, source, out, err, options);
+        return std::to_string(status) + "\n" + out.text + "--\n" + err.text;
+      };
+      std::size_t quick = 0, general = 0;
+      const std::string expected = once(false, general);
+      ASSERT_EQ(once(true, quick), expected);
+      EXPECT_EQ(general, 0u);
+      EXPECT_GE(quick, exactWritten) << "every printed code as written takes the quick way";
+      EXPECT_LT(quick, 4000u) << "the near misses that fail must not";
+    }
+  }
+}
+
+// Each field's value in decimal, at every length in digits and at the ends of its range, read the quick
+// way and the general way. --any, so that the values stay as set.
+TEST(Decode, FieldsInDecimalBothWays) {
+  struct Case {
+    std::array<std::int32_t, QUESTION_COUNT> values;  // in the order the fields are printed
+    const char* fields;
+  };
+  static const Case kCases[] = {
+      {{0, 0, 0, 0, 0, 0, 0, 0, 0, 0},
+       "purpose=0 dungeon=0 floor=0 rescueText=0 mailId=0 client=0 target=0 searchItem=0 rewardType=0 "
+       "rewardItem=0"},
+      {{7, 127, 127, 255, 65535, 511, 511, 255, 15, 255},
+       "purpose=7 dungeon=127 floor=127 rescueText=255 mailId=65535 client=511 target=511 searchItem=255 "
+       "rewardType=15 rewardItem=255"},
+      {{1, 9, 10, 99, 9, 100, 101, 109, 10, 110},
+       "purpose=1 dungeon=9 floor=10 rescueText=99 mailId=9 client=100 target=101 searchItem=109 rewardType=10 "
+       "rewardItem=110"},
+      // mailId about each place where its number of digits changes, and with zeros inside
+      {{2, 1, 2, 3, 10, 4, 5, 6, 7, 8},
+       "purpose=2 dungeon=1 floor=2 rescueText=3 mailId=10 client=4 target=5 searchItem=6 rewardType=7 "
+       "rewardItem=8"},
+      {{0, 0, 0, 0, 99, 0, 0, 0, 0, 0}, nullptr},
+      {{0, 0, 0, 0, 100, 0, 0, 0, 0, 0}, nullptr},
+      {{0, 0, 0, 0, 999, 0, 0, 0, 0, 0}, nullptr},
+      {{0, 0, 0, 0, 1000, 0, 0, 0, 0, 0}, nullptr},
+      {{0, 0, 0, 0, 1001, 0, 0, 0, 0, 0}, nullptr},
+      {{0, 0, 0, 0, 1010, 0, 0, 0, 0, 0}, nullptr},
+      {{0, 0, 0, 0, 9999, 0, 0, 0, 0, 0}, nullptr},
+      {{0, 0, 0, 0, 10000, 0, 0, 0, 0, 0}, nullptr},
+      {{0, 0, 0, 0, 10007, 0, 0, 0, 0, 0}, nullptr},
+      {{0, 0, 0, 0, 20304, 0, 0, 0, 0, 0}, nullptr},
+      {{0, 0, 0, 0, 65099, 0, 0, 0, 0, 0}, nullptr},
+  };
+  for (const Case& c : kCases) {
+    const std::string mailId = std::to_string(c.values[4]);
+    SCOPED_TRACE(c.fields != nullptr ? c.fields : "mailId=" + mailId);
+    const std::string expected =
+        (c.fields != nullptr ? std::string(c.fields)
+                             : "purpose=0 dungeon=0 floor=0 rescueText=0 mailId=" + mailId +
+                                   " client=0 target=0 searchItem=0 rewardType=0 rewardItem=0") +
+        "\n";
+    MailRecord r;
+    for (std::size_t i = 0; i < QUESTION_COUNT; ++i) r.setField(Questions[i].field, c.values[i]);
+    r.updateChecksum();
+    for (const bool utf8 : {false, true}) {
+      std::string code;
+      for (int j = 0; j < CODE_GROUPS; ++j) {
+        if (j == 5 || j == 12) code += utf8 ? CodeSeparatorUtf8 : CodeSeparator;
+        const auto v = static_cast<std::size_t>(r.getField(7 * GroupOrder[j], 7));
+        code += utf8 ? CodeAlphabetUtf8.substr(3 * v, 3) : std::string_view(CodeAlphabet.data() + 2 * v, 2);
+      }
+      for (const bool quick : {true, false}) {
+        StringSource source(code + "\n");
+        StringSink out, err;
+        std::size_t count = 0;
+        DecodeOptions options;
+        options.rule = CodeRule::Any;
+        options.quickCodes = quick;
+        options.quickCodeCount = &count;
+        EXPECT_EQ(runDecode({}, source, out, err, options), 0);
+        EXPECT_EQ(out.text, expected) << (quick ? "quick" : "general") << (utf8 ? ", UTF-8" : ", code page 932");
+        EXPECT_EQ(count, quick ? 1u : 0u);
+      }
+    }
   }
 }
 
