@@ -1,10 +1,11 @@
 #include "encode_session.h"
 
 #include <array>
+#include <bit>       // countr_zero
 #include <charconv>  // from_chars
 #include <cstddef>
 #include <cstdint>
-#include <cstring>  // memcmp
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <system_error>  // errc
@@ -13,14 +14,16 @@
 #include <vector>
 
 #include "buffered_writer.h"
-#include "byte_order.h"  // storeLittleEndian64
+#include "byte_order.h"  // loadLittleEndian64
 #include "characters.h"
+#include "code_tables.h"  // CODE_TEXT_BYTES
 #include "code_text.h"
 #include "encode_texts.h"
 #include "line_items.h"
 #include "mail_record.h"
 #include "messages.h"
 #include "questions.h"
+#include "record_words.h"
 #include "safe_text.h"
 
 namespace {
@@ -81,6 +84,9 @@ class Encoder {
   // with every value in its field; false, with nothing written, for any other line.
   template <std::size_t... I>
   bool encodeQuickly(std::string_view line, std::index_sequence<I...>);
+  // The code of `record`, made by encode(), and its line end, in code page 932 straight into the
+  // output buffer when it has room.
+  void writeCodeLine(const record_words::Words& record);
   WordError set(std::string_view word, const Question*& named);
   void report(WordError error, const Question* named, std::string_view word, Place place, long number);
 
@@ -130,9 +136,44 @@ void Encoder::endMail() {
   out_.write(texts::lineFeed.in(outEncoding_));
 }
 
+// What comes before question I's value in a quick line: "purpose=", then " dungeon=" and so on, made
+// from the table while compiling. As little-endian words, so that a name is matched by comparing eight
+// bytes at a time: the first eight (or all of them, masked, when fewer) and the last eight.
+struct NameWords {
+  std::size_t size;
+  std::uint64_t first;
+  std::uint64_t firstMask;
+  std::uint64_t last;  // 0 when `first` holds them all
+};
+
+template <std::size_t I>
+constexpr NameWords nameWords() {
+  constexpr std::string_view name = Questions[I].name;
+  static_assert(name.size() + 2 <= 16, "two words hold a name, the space before it and its '='");
+  std::array<char, 16> bytes{};
+  std::size_t n = 0;
+  if (I != 0) bytes[n++] = ' ';
+  for (char c : name) bytes[n++] = c;
+  bytes[n++] = '=';
+  const auto word = [&](std::size_t from) {
+    std::uint64_t w = 0;
+    for (std::size_t k = 0; k < 8 && from + k < n; ++k)
+      w |= std::uint64_t{static_cast<unsigned char>(bytes[from + k])} << (8 * k);
+    return w;
+  };
+  return {n, word(0), n >= 8 ? ~std::uint64_t{0} : (std::uint64_t{1} << (8 * n)) - 1, n > 8 ? word(n - 8) : 0};
+}
+
+// The eight bytes at `p`, the first one lowest.
+inline std::uint64_t wordAt(const char* p) { return loadLittleEndian64(reinterpret_cast<const unsigned char*>(p)); }
+
+constexpr std::uint64_t EACH_BYTE = 0x0101010101010101;
+
 // WARNING: this function is performance-critical; please benchmark any changes you make to it.
 template <std::size_t... I>
 bool Encoder::encodeQuickly(std::string_view line, std::index_sequence<I...>) {
+  // Eight bytes at least, so that the last eight of the line can be loaded as a word.
+  if (line.size() < 8) return false;
   const char* p = line.data();
   const char* const end = p + line.size();
   // The record as bits 0 to 63 and 64 to 119, each field put in place with constant shifts; as a new
@@ -142,44 +183,82 @@ bool Encoder::encodeQuickly(std::string_view line, std::index_sequence<I...>) {
   static_assert(field::kind.firstBit + field::kind.width <= 64);
   // Each word in turn, its name a constant of its step, until one is not as the table has it.
   const auto take = [&](auto index) {
-    constexpr Question Q = Questions[decltype(index)::value];
-    if constexpr (decltype(index)::value != 0) {
-      if (p == end || *p != ' ') return false;
-      ++p;
+    constexpr std::size_t INDEX = decltype(index)::value;
+    constexpr Question Q = Questions[INDEX];
+    constexpr NameWords N = nameWords<INDEX>();
+    // The name, and a byte after it for the value: a word's loads stay inside the line.
+    constexpr std::size_t NEEDED = N.size + 1 > 8 ? N.size + 1 : 8;
+    if (static_cast<std::size_t>(end - p) < NEEDED) return false;
+    if constexpr (N.size > 8) {
+      if (((wordAt(p) ^ N.first) | (wordAt(p + N.size - 8) ^ N.last)) != 0) return false;
+    } else {
+      if (((wordAt(p) ^ N.first) & N.firstMask) != 0) return false;
     }
-    if (static_cast<std::size_t>(end - p) <= Q.name.size() || std::memcmp(p, Q.name.data(), Q.name.size()) != 0 ||
-        p[Q.name.size()] != '=')
-      return false;
-    p += Q.name.size() + 1;
-    // The digits by hand: from_chars cost half the line. The value stops at its field's largest, so it
-    // cannot overflow; leading zeros read as the general way reads them.
+    p += N.size;
+    // The value's first eight bytes as one word (near the line's end, its last bytes, shifted down so
+    // that zero bytes follow them); each byte a digit's value if it is one.
+    const std::size_t left = static_cast<std::size_t>(end - p);
+    const std::uint64_t bytes = left >= 8 ? wordAt(p) : wordAt(end - 8) >> (8 * (8 - left));
+    const std::uint64_t x = bytes ^ ('0' * EACH_BYTE);
+    // A byte of x above 9 gets its top bit from x + 0x76; a carry out of one byte can only follow a
+    // byte that is no digit, so the first byte marked is the first that is none.
+    const std::uint64_t stops = (x | (x + 0x76 * EACH_BYTE)) & (0x80 * EACH_BYTE);
     constexpr std::uint32_t LARGEST = static_cast<std::uint32_t>(largestValue(Q.field));
-    const char* const digits = p;
-    std::uint32_t value = 0;
-    for (; p != end && static_cast<unsigned char>(*p - '0') < 10; ++p) {
-      value = value * 10 + static_cast<std::uint32_t>(*p - '0');
-      if (value > LARGEST) return false;
+    std::uint64_t value = 0;
+    if (stops != 0) {
+      const int digits = std::countr_zero(stops) / 8;
+      if (digits == 0) return false;
+      // The digits moved to the top of the word, the first highest, and joined pairwise: 2, 4, 8.
+      std::uint64_t v = x << (64 - 8 * digits);
+      v = ((v & 0x0F0F0F0F0F0F0F0F) * (10 * 256 + 1)) >> 8;
+      v = ((v & 0x00FF00FF00FF00FF) * (100 * 65536 + 1)) >> 16;
+      v = ((v & 0x0000FFFF0000FFFF) * (10000 * (std::uint64_t{1} << 32) + 1)) >> 32;
+      if (v > LARGEST) return false;
+      value = v;
+      p += digits;
+    } else {
+      // Eight digits or more: leading zeros, read a digit at a time. The value stops at its field's
+      // largest, so it cannot overflow.
+      for (; p != end && static_cast<unsigned char>(*p - '0') < 10; ++p) {
+        value = value * 10 + static_cast<std::uint32_t>(*p - '0');
+        if (value > LARGEST) return false;
+      }
     }
-    if (p == digits) return false;
     constexpr int FIRST = Q.field.firstBit;
     if constexpr (FIRST >= 64) {
-      high |= std::uint64_t{value} << (FIRST - 64);
+      high |= value << (FIRST - 64);
     } else {
-      low |= std::uint64_t{value} << FIRST;
-      if constexpr (FIRST + Q.field.width > 64) high |= std::uint64_t{value} >> (64 - FIRST);
+      low |= value << FIRST;
+      if constexpr (FIRST + Q.field.width > 64) high |= value >> (64 - FIRST);
     }
     return true;
   };
   if (!(take(std::integral_constant<std::size_t, I>{}) && ...) || p != end) return false;
-  // Two word stores, the second over bytes 7 to 14 (byte 7 again, as the first left it): the byte
-  // loops compiled to a store a byte.
-  static_assert(RECORD_BYTES == 15, "two words cover the record");
-  storeLittleEndian64(&record_.bits[0], low);
-  storeLittleEndian64(&record_.bits[7], (high << 8) | (low >> 56));
-  rejected_ = false;
-  endMail();
+  const record_words::Words record = record_words::encoded({low, high});
+  if (outEncoding_ == Encoding::Cp932) {
+    writeCodeLine(record);
+  } else {
+    record_words::store(record_.bits, record);
+    rejected_ = false;
+    endMail();
+  }
   if (quickLineCount_ != nullptr) ++*quickLineCount_;
   return true;
+}
+
+void Encoder::writeCodeLine(const record_words::Words& record) {
+  static_assert(texts::lineFeed.cp932.size() == 1);
+  constexpr std::size_t SIZE = CODE_TEXT_BYTES + 1;
+  if (char* const room = out_.room(SIZE)) {
+    record_words::render(room, record);
+    room[CODE_TEXT_BYTES] = texts::lineFeed.cp932[0];
+    out_.added(SIZE);
+    return;
+  }
+  std::array<char, SIZE> codeLine;
+  record_words::render(codeLine.data(), record);
+  codeLine[CODE_TEXT_BYTES] = texts::lineFeed.cp932[0];
+  out_.write({codeLine.data(), SIZE});
 }
 
 void Encoder::encodeLine(std::string_view line, long number) {

@@ -31,6 +31,11 @@ class BufferedWriter {
     return true;
   }
 
+  // Room for `size` bytes after what is buffered, when they fit and no write has failed; nullptr if not.
+  // What the caller puts there becomes output with added(size): text made in the buffer itself.
+  char* room(std::size_t size) { return size <= open_ - used_ ? buffer_.data() + used_ : nullptr; }
+  void added(std::size_t size) { used_ += size; }
+
   // Passes what is buffered on to the sink; false once any write has failed.
   bool flush();
 
