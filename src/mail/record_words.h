@@ -58,25 +58,30 @@ inline Words normalized(Words w) {
   // stored purpose stays as entered.
   const unsigned purpose = get(low, field::purpose);
 
+  // Each fix-up below picks between values with masks rather than a branch: the purposes of a batch
+  // come in no order that a branch could learn.
+  const unsigned aboutTarget = 0u - static_cast<unsigned>(purpose == 1 || purpose == 2);  // all ones or 0
   // A client of 0 names nobody; 1 stands in for it.
   const unsigned client = get(low, field::client);
-  const unsigned someClient = client == 0 ? 1 : client;
-  if (purpose == 1 || purpose == 2) {
-    // Help someone / take me to someone: the mail is about the target, so it also poses as the client.
-    // The target field itself is left as it is, even when it is 0.
-    const unsigned target = get(low, field::target);
-    low = set(low, field::client, target == 0 ? 1 : target);
-  } else {
-    // The other purposes concern the client alone.
-    low = set(set(low, field::client, someClient), field::target, someClient);
-  }
+  const unsigned someClient = client | static_cast<unsigned>(client == 0);
+  // Help someone / take me to someone: the mail is about the target, so it also poses as the client.
+  // The target field itself is left as it is, even when it is 0. The other purposes concern the client
+  // alone.
+  const unsigned target = get(low, field::target);
+  const unsigned someTarget = target | static_cast<unsigned>(target == 0);
+  low = set(low, field::client, (someTarget & aboutTarget) | (someClient & ~aboutTarget));
+  low = set(low, field::target, (target & aboutTarget) | (someClient & ~aboutTarget));
 
   // Only "I want" and "deliver" mails carry an item to search for.
   const unsigned searchItem = get(low, field::searchItem);
-  low = set(low, field::searchItem, purpose <= 2 ? DEFAULT_ITEM : searchItem == 0 ? 1 : searchItem);
+  const unsigned carriesItem = 0u - static_cast<unsigned>(purpose > 2);
+  low = set(low, field::searchItem,
+            ((searchItem | static_cast<unsigned>(searchItem == 0)) & carriesItem) | (DEFAULT_ITEM & ~carriesItem));
 
   // Money rewards (types 0 and 1) carry no item.
-  if (get(low, field::rewardType) < 2) low = set(low, field::rewardItem, DEFAULT_ITEM);
+  const unsigned rewardItem = get(low, field::rewardItem);
+  const unsigned money = 0u - static_cast<unsigned>(get(low, field::rewardType) < 2);
+  low = set(low, field::rewardItem, (DEFAULT_ITEM & money) | (rewardItem & ~money));
   return {low, high};
 }
 
