@@ -167,7 +167,26 @@ constexpr NameWords nameWords() {
 // The eight bytes at `p`, the first one lowest.
 inline std::uint64_t wordAt(const char* p) { return loadLittleEndian64(reinterpret_cast<const unsigned char*>(p)); }
 
+// The four bytes at `p`, the first one lowest.
+inline std::uint32_t word32At(const char* p) {
+  const auto* b = reinterpret_cast<const unsigned char*>(p);
+  return std::uint32_t{b[0]} | std::uint32_t{b[1]} << 8 | std::uint32_t{b[2]} << 16 | std::uint32_t{b[3]} << 24;
+}
+
 constexpr std::uint64_t EACH_BYTE = 0x0101010101010101;
+constexpr std::uint32_t EACH_BYTE32 = 0x01010101;
+
+// The digits from `p` on, a byte at a time, for a value with more of them than a word shows (leading
+// zeros): true, with `p` past them and their `value`, when there is one and the value is at most
+// `largest`. The value stops there, so it cannot overflow.
+bool digitByDigit(const char*& p, const char* end, std::uint32_t largest, std::uint64_t& value) {
+  const char* const first = p;
+  for (; p != end && static_cast<unsigned char>(*p - '0') < 10; ++p) {
+    value = value * 10 + static_cast<std::uint32_t>(*p - '0');
+    if (value > largest) return false;
+  }
+  return p != first;
+}
 
 // WARNING: this function is performance-critical; please benchmark any changes you make to it.
 template <std::size_t... I>
@@ -195,33 +214,47 @@ bool Encoder::encodeQuickly(std::string_view line, std::index_sequence<I...>) {
       if (((wordAt(p) ^ N.first) & N.firstMask) != 0) return false;
     }
     p += N.size;
-    // The value's first eight bytes as one word (near the line's end, its last bytes, shifted down so
-    // that zero bytes follow them); each byte a digit's value if it is one.
-    const std::size_t left = static_cast<std::size_t>(end - p);
-    const std::uint64_t bytes = left >= 8 ? wordAt(p) : wordAt(end - 8) >> (8 * (8 - left));
-    const std::uint64_t x = bytes ^ ('0' * EACH_BYTE);
-    // A byte of x above 9 gets its top bit from x + 0x76; a carry out of one byte can only follow a
-    // byte that is no digit, so the first byte marked is the first that is none.
-    const std::uint64_t stops = (x | (x + 0x76 * EACH_BYTE)) & (0x80 * EACH_BYTE);
+    // The value's first bytes as one word (near the line's end, its last bytes, shifted down so that
+    // zero bytes follow them), each byte turned into a digit's value if it is one. A byte of x above 9
+    // gets its top bit from x + 0x76; a carry out of one byte can only follow a byte that is no digit,
+    // so the first byte marked is the first that is none. Then the digits, moved to the top of the word
+    // with the first highest, are joined pairwise: 2 and 4 (and 8) at a time.
     constexpr std::uint32_t LARGEST = static_cast<std::uint32_t>(largestValue(Q.field));
+    const std::size_t left = static_cast<std::size_t>(end - p);
     std::uint64_t value = 0;
-    if (stops != 0) {
-      const int digits = std::countr_zero(stops) / 8;
-      if (digits == 0) return false;
-      // The digits moved to the top of the word, the first highest, and joined pairwise: 2, 4, 8.
-      std::uint64_t v = x << (64 - 8 * digits);
-      v = ((v & 0x0F0F0F0F0F0F0F0F) * (10 * 256 + 1)) >> 8;
-      v = ((v & 0x00FF00FF00FF00FF) * (100 * 65536 + 1)) >> 16;
-      v = ((v & 0x0000FFFF0000FFFF) * (10000 * (std::uint64_t{1} << 32) + 1)) >> 32;
-      if (v > LARGEST) return false;
-      value = v;
-      p += digits;
+    if constexpr (LARGEST < 1000) {
+      // Three digits at most, unless leading zeros: four bytes say where they end.
+      const std::uint32_t bytes = left >= 4 ? word32At(p) : word32At(end - 4) >> (8 * (4 - left));
+      const std::uint32_t x = bytes ^ ('0' * EACH_BYTE32);
+      const std::uint32_t stops = (x | (x + 0x76 * EACH_BYTE32)) & (0x80 * EACH_BYTE32);
+      if (stops != 0) [[likely]] {
+        const int digits = std::countr_zero(stops) / 8;
+        if (digits == 0) return false;
+        std::uint32_t v = x << (32 - 8 * digits);
+        v = ((v & 0x0F0F0F0F) * (10 * 256 + 1)) >> 8;
+        v = ((v & 0x00FF00FF) * (100 * 65536 + 1)) >> 16;
+        if (v > LARGEST) return false;
+        value = v;
+        p += digits;
+      } else if (!digitByDigit(p, end, LARGEST, value)) {
+        return false;
+      }
     } else {
-      // Eight digits or more: leading zeros, read a digit at a time. The value stops at its field's
-      // largest, so it cannot overflow.
-      for (; p != end && static_cast<unsigned char>(*p - '0') < 10; ++p) {
-        value = value * 10 + static_cast<std::uint32_t>(*p - '0');
-        if (value > LARGEST) return false;
+      const std::uint64_t bytes = left >= 8 ? wordAt(p) : wordAt(end - 8) >> (8 * (8 - left));
+      const std::uint64_t x = bytes ^ ('0' * EACH_BYTE);
+      const std::uint64_t stops = (x | (x + 0x76 * EACH_BYTE)) & (0x80 * EACH_BYTE);
+      if (stops != 0) [[likely]] {
+        const int digits = std::countr_zero(stops) / 8;
+        if (digits == 0) return false;
+        std::uint64_t v = x << (64 - 8 * digits);
+        v = ((v & 0x0F0F0F0F0F0F0F0F) * (10 * 256 + 1)) >> 8;
+        v = ((v & 0x00FF00FF00FF00FF) * (100 * 65536 + 1)) >> 16;
+        v = ((v & 0x0000FFFF0000FFFF) * (10000 * (std::uint64_t{1} << 32) + 1)) >> 32;
+        if (v > LARGEST) return false;
+        value = v;
+        p += digits;
+      } else if (!digitByDigit(p, end, LARGEST, value)) {
+        return false;
       }
     }
     constexpr int FIRST = Q.field.firstBit;
