@@ -282,10 +282,10 @@ bool Encoder::encodeQuickly(std::string_view line, std::index_sequence<I...>) {
 void Encoder::writeCodeLine(const record_words::Words& record) {
   static_assert(texts::lineFeed.cp932.size() == 1);
   constexpr std::size_t SIZE = CODE_TEXT_BYTES + 1;
-  if (char* const room = out_.room(SIZE)) {
+  if (char* const room = out_.reserve(SIZE)) {
     record_words::render(room, record);
     room[CODE_TEXT_BYTES] = texts::lineFeed.cp932[0];
-    out_.added(SIZE);
+    out_.commit(room + SIZE);
     return;
   }
   std::array<char, SIZE> codeLine;

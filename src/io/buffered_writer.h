@@ -31,10 +31,13 @@ class BufferedWriter {
     return true;
   }
 
-  // Room for `size` bytes after what is buffered, when they fit and no write has failed; nullptr if not.
-  // What the caller puts there becomes output with added(size): text made in the buffer itself.
-  char* room(std::size_t size) { return size <= open_ - used_ ? buffer_.data() + used_ : nullptr; }
-  void added(std::size_t size) { used_ += size; }
+  // Where `n` (at least 1) bytes may be written in place, to be counted by commit(); nullptr, with
+  // nothing done, if they do not fit in the buffer or a write has failed. Saves a copy for a caller that
+  // builds its output piece by piece.
+  char* reserve(std::size_t n) { return n <= open_ - used_ ? buffer_.data() + used_ : nullptr; }
+
+  // Counts the bytes written in place from what reserve() gave up to `end`, within the `n` reserved.
+  void commit(const char* end) { used_ = static_cast<std::size_t>(end - buffer_.data()); }
 
   // Passes what is buffered on to the sink; false once any write has failed.
   bool flush();
