@@ -20,6 +20,7 @@
 #include "code_text.h"
 #include "encode_texts.h"
 #include "line_items.h"
+#include "line_reader.h"
 #include "mail_record.h"
 #include "messages.h"
 #include "questions.h"
@@ -73,6 +74,11 @@ class Encoder {
 
   // One mail of the words of `line`; a blank line is no mail.
   void encodeLine(std::string_view line, long number);
+  // Makes the mail of a quick line at the start of `rest` (LineReader::rest()), ending at an LF there,
+  // and returns its size; NO_WHOLE_LINE, with nothing done, for any other line.
+  std::size_t encodeWholeLine(std::string_view rest) {
+    return quickLines_ ? encodeQuickly<true>(rest, std::make_index_sequence<QUESTION_COUNT>{}) : NO_WHOLE_LINE;
+  }
   void rejectLongLine(std::string_view start, long number);
   void readFailed(std::string_view reason);
 
@@ -80,10 +86,11 @@ class Encoder {
   int finish() { return messages_.finish(anyFailed_ ? 1 : 0); }
 
  private:
-  // Makes the mail of a line that names every field in the table's order, `name=value` one space apart,
-  // with every value in its field; false, with nothing written, for any other line.
-  template <std::size_t... I>
-  bool encodeQuickly(std::string_view line, std::index_sequence<I...>);
+  // Makes the mail of a quick line: one that names every field in the table's order, `name=value` one
+  // space apart, with every value in its field. The line is `bytes`, or with UP_TO_LF their start up
+  // to an LF. Returns the line's size; NO_WHOLE_LINE, with nothing written, for any other line.
+  template <bool UP_TO_LF, std::size_t... I>
+  std::size_t encodeQuickly(std::string_view bytes, std::index_sequence<I...>);
   // The code of `record`, made by encode(), and its line end, in code page 932 straight into the
   // output buffer when it has room.
   void writeCodeLine(const record_words::Words& record);
@@ -189,12 +196,12 @@ bool digitByDigit(const char*& p, const char* end, std::uint32_t largest, std::u
 }
 
 // WARNING: this function is performance-critical; please benchmark any changes you make to it.
-template <std::size_t... I>
-bool Encoder::encodeQuickly(std::string_view line, std::index_sequence<I...>) {
-  // Eight bytes at least, so that the last eight of the line can be loaded as a word.
-  if (line.size() < 8) return false;
-  const char* p = line.data();
-  const char* const end = p + line.size();
+template <bool UP_TO_LF, std::size_t... I>
+std::size_t Encoder::encodeQuickly(std::string_view bytes, std::index_sequence<I...>) {
+  // Eight bytes at least, so that the last eight can be loaded as a word.
+  if (bytes.size() < 8) return NO_WHOLE_LINE;
+  const char* p = bytes.data();
+  const char* const end = p + bytes.size();
   // The record as bits 0 to 63 and 64 to 119, each field put in place with constant shifts; as a new
   // MailRecord starts, with `kind` 5.
   std::uint64_t low = std::uint64_t{KIND} << field::kind.firstBit;
@@ -266,7 +273,12 @@ bool Encoder::encodeQuickly(std::string_view line, std::index_sequence<I...>) {
     }
     return true;
   };
-  if (!(take(std::integral_constant<std::size_t, I>{}) && ...) || p != end) return false;
+  if (!(take(std::integral_constant<std::size_t, I>{}) && ...)) return NO_WHOLE_LINE;
+  if constexpr (UP_TO_LF) {
+    if (p == end || *p != '\n') return NO_WHOLE_LINE;
+  } else {
+    if (p != end) return NO_WHOLE_LINE;
+  }
   const record_words::Words record = record_words::encoded({low, high});
   if (outEncoding_ == Encoding::Cp932) {
     writeCodeLine(record);
@@ -276,7 +288,7 @@ bool Encoder::encodeQuickly(std::string_view line, std::index_sequence<I...>) {
     endMail();
   }
   if (quickLineCount_ != nullptr) ++*quickLineCount_;
-  return true;
+  return static_cast<std::size_t>(p - bytes.data());
 }
 
 void Encoder::writeCodeLine(const record_words::Words& record) {
@@ -295,7 +307,7 @@ void Encoder::writeCodeLine(const record_words::Words& record) {
 }
 
 void Encoder::encodeLine(std::string_view line, long number) {
-  if (quickLines_ && encodeQuickly(line, std::make_index_sequence<QUESTION_COUNT>{})) return;
+  if (quickLines_ && encodeQuickly<false>(line, std::make_index_sequence<QUESTION_COUNT>{}) != NO_WHOLE_LINE) return;
   bool started = false;
   for (std::size_t i = 0; i < line.size();) {
     if (isSpace(line[i])) {
@@ -359,12 +371,17 @@ void Encoder::readFailed(std::string_view reason) {
 }
 
 int encodeLines(InputSource& input, bool inputMayWait, Encoder& encoder) {
-  return readEachLine(input, inputMayWait, encoder, [&](const LineReader& reader) {
+  const auto take = [&](const LineReader& reader) {
     if (reader.tooLong())
       encoder.rejectLongLine(reader.line(), reader.number());
     else
       encoder.encodeLine(reader.line(), reader.number());
-  });
+  };
+  // A quick line is found in the read as it is parsed, its end with it.
+  const auto takeWhole = [&](std::string_view rest) { return encoder.encodeWholeLine(rest); };
+  if (readLines(input, encoder.output(), inputMayWait, take, takeWhole) == LineReader::Status::ReadFailed)
+    encoder.readFailed(input.failure());
+  return encoder.finish();
 }
 
 }  // namespace
