@@ -394,22 +394,26 @@ TEST(EncodeSession, QuickLinesMakeTheCodesOfTheGeneralWay) {
     if (variant == 0 || variant == 2 || variant == 15) ++exact;
     input += line + (pick(5) == 0 ? "\r\n" : "\n");
   }
-  for (const Encoding encoding : {Encoding::Cp932, Encoding::Utf8}) {
-    const auto once = [&](bool quick, std::size_t& count) {
-      StringSource source(input);
-      StringSink out, err;
-      EncodeOptions options{encoding, encoding};
-      options.quickLines = quick;
-      options.quickLineCount = &count;
-      const int status = runEncode({}, source, out, err, options);
-      return std::to_string(status) + "\n" + out.text + "--\n" + err.text;
-    };
-    std::size_t quick = 0, general = 0;
-    const std::string expected = once(false, general);
-    ASSERT_EQ(once(true, quick), expected);
-    EXPECT_EQ(general, 0u);
-    EXPECT_EQ(quick, exact) << "every line in the quick form, and no other, takes the quick way";
-  }
+  // Read at once, most quick lines are found whole in the read; read in small pieces, none is, and
+  // each comes through the line reader first. Either way the same lines count as quick.
+  for (const std::size_t chunk : {std::size_t{1} << 20, std::size_t{7}})
+    for (const Encoding encoding : {Encoding::Cp932, Encoding::Utf8}) {
+      SCOPED_TRACE("reads of " + std::to_string(chunk) + (encoding == Encoding::Utf8 ? ", UTF-8" : ", code page 932"));
+      const auto once = [&](bool quick, std::size_t& count) {
+        StringSource source(input, chunk);
+        StringSink out, err;
+        EncodeOptions options{encoding, encoding};
+        options.quickLines = quick;
+        options.quickLineCount = &count;
+        const int status = runEncode({}, source, out, err, options);
+        return std::to_string(status) + "\n" + out.text + "--\n" + err.text;
+      };
+      std::size_t quick = 0, general = 0;
+      const std::string expected = once(false, general);
+      ASSERT_EQ(once(true, quick), expected);
+      EXPECT_EQ(general, 0u);
+      EXPECT_EQ(quick, exact) << "every line in the quick form, and no other, takes the quick way";
+    }
 }
 
 TEST(EncodeSession, HelpFitsEightyColumnsAndNamesEveryQuestion) { expectHelpFits(EncodeProgram); }
