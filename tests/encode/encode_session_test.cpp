@@ -369,7 +369,7 @@ TEST(EncodeSession, QuickLinesMakeTheCodesOfTheGeneralWay) {
       words.push_back(std::string(q.name) + "=" + std::to_string(value));
     }
     // The near misses: each reads, or fails, as the general way has it.
-    const std::size_t variant = pick(16);
+    const std::size_t variant = pick(18);
     const std::size_t at = pick(static_cast<unsigned>(words.size()));
     const std::string name = words[at].substr(0, words[at].find('='));
     if (variant == 1)
@@ -383,6 +383,9 @@ TEST(EncodeSession, QuickLinesMakeTheCodesOfTheGeneralWay) {
     if (variant == 8) words.push_back(words[at]);                                    // a name again
     if (variant == 9) words[at] = "x" + words[at];
     if (variant == 10) words[at] = name;
+    // The bytes just below and above the digits, after a value and in place of its first digit.
+    if (variant == 16) words[at] += pick(2) == 0 ? "/" : ":";
+    if (variant == 17) words[at][name.size() + 1] = pick(2) == 0 ? '/' : ':';
     std::string line;
     for (std::size_t w = 0; w < words.size(); ++w) {
       const bool odd = w == std::max<std::size_t>(at, 1);  // where variants 11 and 12 space oddly
