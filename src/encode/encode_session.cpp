@@ -1,5 +1,6 @@
 #include "encode_session.h"
 
+#include <algorithm>  // max
 #include <array>
 #include <bit>       // countr_zero
 #include <charconv>  // from_chars
@@ -9,7 +10,7 @@
 #include <string>
 #include <string_view>
 #include <system_error>  // errc
-#include <type_traits>   // integral_constant
+#include <type_traits>   // conditional_t, integral_constant
 #include <utility>       // index_sequence
 #include <vector>
 
@@ -174,14 +175,18 @@ constexpr NameWords nameWords() {
 // The eight bytes at `p`, the first one lowest.
 inline std::uint64_t wordAt(const char* p) { return loadLittleEndian64(reinterpret_cast<const unsigned char*>(p)); }
 
-// The four bytes at `p`, the first one lowest.
-inline std::uint32_t word32At(const char* p) {
-  const auto* b = reinterpret_cast<const unsigned char*>(p);
-  return std::uint32_t{b[0]} | std::uint32_t{b[1]} << 8 | std::uint32_t{b[2]} << 16 | std::uint32_t{b[3]} << 24;
+// The four or eight bytes at `p` as a Word, the first one lowest.
+template <class Word>
+Word wordOf(const char* p) {
+  if constexpr (sizeof(Word) == 8) {
+    return wordAt(p);
+  } else {
+    const auto* b = reinterpret_cast<const unsigned char*>(p);
+    return std::uint32_t{b[0]} | std::uint32_t{b[1]} << 8 | std::uint32_t{b[2]} << 16 | std::uint32_t{b[3]} << 24;
+  }
 }
 
 constexpr std::uint64_t EACH_BYTE = 0x0101010101010101;
-constexpr std::uint32_t EACH_BYTE32 = 0x01010101;
 
 // The digits from `p` on, a byte at a time, for a value with more of them than a word shows (leading
 // zeros): true, with `p` past them and their `value`, when there is one and the value is at most
@@ -211,58 +216,51 @@ std::size_t Encoder::encodeQuickly(std::string_view bytes, std::index_sequence<I
   const auto take = [&](auto index) {
     constexpr std::size_t INDEX = decltype(index)::value;
     constexpr Question Q = Questions[INDEX];
-    constexpr NameWords N = nameWords<INDEX>();
-    // The name, and a byte after it for the value: a word's loads stay inside the line.
-    constexpr std::size_t NEEDED = N.size + 1 > 8 ? N.size + 1 : 8;
-    if (static_cast<std::size_t>(end - p) < NEEDED) return false;
-    if constexpr (N.size > 8) {
-      if (((wordAt(p) ^ N.first) | (wordAt(p + N.size - 8) ^ N.last)) != 0) return false;
+    static constexpr NameWords N = nameWords<INDEX>();
+    const auto nameAt = [](const char* at) {
+      if constexpr (N.size > 8)
+        return ((wordAt(at) ^ N.first) | (wordAt(at + N.size - 8) ^ N.last)) == 0;
+      else
+        return ((wordAt(at) ^ N.first) & N.firstMask) == 0;
+    };
+    // The value's first bytes as one word: four for a field below 1000, whose value has three digits
+    // at most but for leading zeros, eight for the others. Near the end of the bytes, their last ones
+    // are loaded and shifted down, so that zero bytes follow the value; a word's loads stay inside.
+    constexpr std::uint32_t LARGEST = static_cast<std::uint32_t>(largestValue(Q.field));
+    constexpr std::size_t WORD = LARGEST < 1000 ? 4 : 8;
+    using Word = std::conditional_t<WORD == 4, std::uint32_t, std::uint64_t>;
+    constexpr Word EACH = static_cast<Word>(EACH_BYTE);
+    const std::size_t left = static_cast<std::size_t>(end - p);
+    Word bytes;
+    if (left >= N.size + WORD) [[likely]] {
+      if (!nameAt(p)) return false;
+      bytes = wordOf<Word>(p + N.size);
     } else {
-      if (((wordAt(p) ^ N.first) & N.firstMask) != 0) return false;
+      // The name, eight bytes for its loads and a byte of the value at least.
+      if (left < std::max(N.size + 1, std::size_t{8}) || !nameAt(p)) return false;
+      bytes = wordOf<Word>(end - WORD) >> (8 * (WORD - (left - N.size)));
     }
     p += N.size;
-    // The value's first bytes as one word (near the line's end, its last bytes, shifted down so that
-    // zero bytes follow them), each byte turned into a digit's value if it is one. A byte of x above 9
-    // gets its top bit from x + 0x76; a carry out of one byte can only follow a byte that is no digit,
-    // so the first byte marked is the first that is none. Then the digits, moved to the top of the word
-    // with the first highest, are joined pairwise: 2 and 4 (and 8) at a time.
-    constexpr std::uint32_t LARGEST = static_cast<std::uint32_t>(largestValue(Q.field));
-    const std::size_t left = static_cast<std::size_t>(end - p);
+    // Each byte of x is a digit's value if it is one. A byte above 9 gets its top bit from x + 0x76; a
+    // carry out of one byte can only follow a byte that is no digit, so the first byte marked is the
+    // first that is none. The digits, moved to the top of the word with the first highest, are then
+    // joined pairwise: 2 and 4 (and 8) at a time.
+    const Word x = bytes ^ static_cast<Word>('0' * EACH);
+    const Word stops = (x | (x + 0x76 * EACH)) & (0x80 * EACH);
     std::uint64_t value = 0;
-    if constexpr (LARGEST < 1000) {
-      // Three digits at most, unless leading zeros: four bytes say where they end.
-      const std::uint32_t bytes = left >= 4 ? word32At(p) : word32At(end - 4) >> (8 * (4 - left));
-      const std::uint32_t x = bytes ^ ('0' * EACH_BYTE32);
-      const std::uint32_t stops = (x | (x + 0x76 * EACH_BYTE32)) & (0x80 * EACH_BYTE32);
-      if (stops != 0) [[likely]] {
-        const int digits = std::countr_zero(stops) / 8;
-        if (digits == 0) return false;
-        std::uint32_t v = x << (32 - 8 * digits);
-        v = ((v & 0x0F0F0F0F) * (10 * 256 + 1)) >> 8;
-        v = ((v & 0x00FF00FF) * (100 * 65536 + 1)) >> 16;
-        if (v > LARGEST) return false;
-        value = v;
-        p += digits;
-      } else if (!digitByDigit(p, end, LARGEST, value)) {
-        return false;
-      }
-    } else {
-      const std::uint64_t bytes = left >= 8 ? wordAt(p) : wordAt(end - 8) >> (8 * (8 - left));
-      const std::uint64_t x = bytes ^ ('0' * EACH_BYTE);
-      const std::uint64_t stops = (x | (x + 0x76 * EACH_BYTE)) & (0x80 * EACH_BYTE);
-      if (stops != 0) [[likely]] {
-        const int digits = std::countr_zero(stops) / 8;
-        if (digits == 0) return false;
-        std::uint64_t v = x << (64 - 8 * digits);
-        v = ((v & 0x0F0F0F0F0F0F0F0F) * (10 * 256 + 1)) >> 8;
-        v = ((v & 0x00FF00FF00FF00FF) * (100 * 65536 + 1)) >> 16;
-        v = ((v & 0x0000FFFF0000FFFF) * (10000 * (std::uint64_t{1} << 32) + 1)) >> 32;
-        if (v > LARGEST) return false;
-        value = v;
-        p += digits;
-      } else if (!digitByDigit(p, end, LARGEST, value)) {
-        return false;
-      }
+    if (stops != 0) [[likely]] {
+      const unsigned digitBits = static_cast<unsigned>(std::countr_zero(stops)) & ~7u;
+      if (digitBits == 0) return false;
+      Word v = x << (8 * WORD - digitBits);
+      v = ((v & (0x0F * EACH)) * (10 * 256 + 1)) >> 8;
+      v = ((v & static_cast<Word>(0x00FF00FF00FF00FF)) * (100 * 65536 + 1)) >> 16;
+      if constexpr (WORD == 8) v = ((v & 0x0000FFFF0000FFFF) * (10000 * (std::uint64_t{1} << 32) + 1)) >> 32;
+      if (v > LARGEST) return false;
+      value = v;
+      p += digitBits / 8;
+    } else if (!digitByDigit(p, end, LARGEST, value)) {
+      // Every byte of the word a digit: leading zeros, or too large a value.
+      return false;
     }
     constexpr int FIRST = Q.field.firstBit;
     if constexpr (FIRST >= 64) {
