@@ -30,7 +30,8 @@
 
 namespace {
 
-// The output buffer when the caller gives none.
+// The buffers when the caller gives none.
+constexpr std::size_t DEFAULT_INPUT_BYTES = 16 * 1024;
 constexpr std::size_t DEFAULT_OUTPUT_BYTES = 16 * 1024;
 
 static_assert(std::size(Questions) <= 32, "one bit a field marks the names a mail has given");
@@ -368,7 +369,7 @@ void Encoder::readFailed(std::string_view reason) {
   messages_.writeFailure(texts::readFailed, reason);
 }
 
-int encodeLines(InputSource& input, bool inputMayWait, Encoder& encoder) {
+int encodeLines(InputSource& input, std::span<char> inputBuffer, bool inputMayWait, Encoder& encoder) {
   const auto take = [&](const LineReader& reader) {
     if (reader.tooLong())
       encoder.rejectLongLine(reader.line(), reader.number());
@@ -377,7 +378,7 @@ int encodeLines(InputSource& input, bool inputMayWait, Encoder& encoder) {
   };
   // A quick line is found in the read as it is parsed, its end with it.
   const auto takeWhole = [&](std::string_view rest) { return encoder.encodeWholeLine(rest); };
-  if (readLines(input, encoder.output(), inputMayWait, take, takeWhole) == LineReader::Status::ReadFailed)
+  if (readLines(input, inputBuffer, encoder.output(), inputMayWait, take, takeWhole) == LineReader::Status::ReadFailed)
     encoder.readFailed(input.failure());
   return encoder.finish();
 }
@@ -389,7 +390,12 @@ int runEncode(std::span<const char* const> arguments, InputSource& input, Output
   std::array<char, DEFAULT_OUTPUT_BYTES> defaultBuffer;
   const std::span<char> buffer = options.outputBuffer.empty() ? std::span<char>(defaultBuffer) : options.outputBuffer;
   Encoder encoder(output, errors, options, buffer);
-  if (arguments.empty()) return encodeLines(input, options.inputMayWait, encoder);
+  if (arguments.empty()) {
+    std::array<char, DEFAULT_INPUT_BYTES> defaultInput;
+    const std::span<char> inputBuffer =
+        options.inputBuffer.empty() ? std::span<char>(defaultInput) : options.inputBuffer;
+    return encodeLines(input, inputBuffer, options.inputMayWait, encoder);
+  }
   encoder.startMail();
   long number = 0;
   for (const char* argument : arguments) encoder.addWord(argument, Place::Argument, ++number);

@@ -96,14 +96,13 @@ inline constexpr std::size_t NO_WHOLE_LINE = static_cast<std::size_t>(-1);
 // as its buffer fills. Stops at the end of the input or once output has failed (a line that cut short is
 // no line of the input): End; or at a failed read, with the reason in input.failure(): ReadFailed.
 //
-// `takeWhole`, where given, is first offered reader.rest() before each line: it returns the size of a
-// line it has taken whole from there (an LF after it), or NO_WHOLE_LINE to have the next line read as
-// usual and handed to `take`.
+// The second form reads through `buffer` and first offers reader.rest() to `takeWhole` before each
+// line: it returns the size of a line it has taken whole from there (an LF after it), or NO_WHOLE_LINE
+// to have the next line read as usual and handed to `take`.
 template <class Take, class TakeWhole>
-LineReader::Status readLines(InputSource& input, BufferedWriter& output, bool inputMayWait, Take take,
-                             TakeWhole takeWhole) {
+LineReader::Status readLines(InputSource& input, std::span<char> buffer, BufferedWriter& output, bool inputMayWait,
+                             Take take, TakeWhole takeWhole) {
   FlushingSource flushing(input, output);
-  std::array<char, 16 * 1024> buffer;
   LineReader reader(inputMayWait ? static_cast<InputSource&>(flushing) : input, buffer);
   for (;;) {
     const std::size_t whole = takeWhole(reader.rest());
@@ -121,5 +120,6 @@ LineReader::Status readLines(InputSource& input, BufferedWriter& output, bool in
 
 template <class Take>
 LineReader::Status readLines(InputSource& input, BufferedWriter& output, bool inputMayWait, Take take) {
-  return readLines(input, output, inputMayWait, take, [](std::string_view) { return NO_WHOLE_LINE; });
+  std::array<char, 16 * 1024> buffer;
+  return readLines(input, buffer, output, inputMayWait, take, [](std::string_view) { return NO_WHOLE_LINE; });
 }
