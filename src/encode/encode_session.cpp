@@ -78,9 +78,7 @@ class Encoder {
   void encodeLine(std::string_view line, long number);
   // Makes the mail of a quick line at the start of `rest` (LineReader::rest()), ending at an LF there,
   // and returns its size; NO_WHOLE_LINE, with nothing done, for any other line.
-  std::size_t encodeWholeLine(std::string_view rest) {
-    return quickLines_ ? encodeQuickly<true>(rest, std::make_index_sequence<QUESTION_COUNT>{}) : NO_WHOLE_LINE;
-  }
+  std::size_t encodeWholeLine(std::string_view rest);
   void rejectLongLine(std::string_view start, long number);
   void readFailed(std::string_view reason);
 
@@ -89,9 +87,11 @@ class Encoder {
 
  private:
   // Makes the mail of a quick line: one that names every field in the table's order, `name=value` one
-  // space apart, with every value in its field. The line is `bytes`, or with UP_TO_LF their start up
-  // to an LF. Returns the line's size; NO_WHOLE_LINE, with nothing written, for any other line.
-  template <bool UP_TO_LF, std::size_t... I>
+  // space apart, with every value in its field. The line is `bytes`; or, IN_READ, their start up to an
+  // LF, in bytes of quickRoom() at least, so that no field needs a check of the room left, and a value
+  // longer than its word (leading zeros) sends the line the usual way. Returns the line's size;
+  // NO_WHOLE_LINE, with nothing written, for any other line.
+  template <bool IN_READ, std::size_t... I>
   std::size_t encodeQuickly(std::string_view bytes, std::index_sequence<I...>);
   // The code of `record`, made by encode(), and its line end, in code page 932 straight into the
   // output buffer when it has room.
@@ -173,6 +173,16 @@ constexpr NameWords nameWords() {
   return {n, word(0), n >= 8 ? ~std::uint64_t{0} : (std::uint64_t{1} << (8 * n)) - 1, n > 8 ? word(n - 8) : 0};
 }
 
+// How many bytes of a value of field `f` a quick line reads as one word: four for a field below 1000,
+// whose value has three digits at most but for leading zeros, eight for the others.
+constexpr std::size_t valueWordBytes(Field f) { return largestValue(f) < 1000 ? 4 : 8; }
+
+// Bytes enough for every name of a quick line and a word of each value after it.
+template <std::size_t... I>
+constexpr std::size_t quickRoom(std::index_sequence<I...>) {
+  return ((nameWords<I>().size + valueWordBytes(Questions[I].field)) + ...);
+}
+
 // The eight bytes at `p`, the first one lowest.
 inline std::uint64_t wordAt(const char* p) { return loadLittleEndian64(reinterpret_cast<const unsigned char*>(p)); }
 
@@ -202,7 +212,7 @@ bool digitByDigit(const char*& p, const char* end, std::uint32_t largest, std::u
 }
 
 // WARNING: this function is performance-critical; please benchmark any changes you make to it.
-template <bool UP_TO_LF, std::size_t... I>
+template <bool IN_READ, std::size_t... I>
 std::size_t Encoder::encodeQuickly(std::string_view bytes, std::index_sequence<I...>) {
   // Eight bytes at least, so that the last eight can be loaded as a word.
   if (bytes.size() < 8) return NO_WHOLE_LINE;
@@ -228,12 +238,12 @@ std::size_t Encoder::encodeQuickly(std::string_view bytes, std::index_sequence<I
     // at most but for leading zeros, eight for the others. Near the end of the bytes, their last ones
     // are loaded and shifted down, so that zero bytes follow the value; a word's loads stay inside.
     constexpr std::uint32_t LARGEST = static_cast<std::uint32_t>(largestValue(Q.field));
-    constexpr std::size_t WORD = LARGEST < 1000 ? 4 : 8;
+    constexpr std::size_t WORD = valueWordBytes(Q.field);
     using Word = std::conditional_t<WORD == 4, std::uint32_t, std::uint64_t>;
     constexpr Word EACH = static_cast<Word>(EACH_BYTE);
     const std::size_t left = static_cast<std::size_t>(end - p);
     Word bytes;
-    if (left >= N.size + WORD) [[likely]] {
+    if (IN_READ || left >= N.size + WORD) [[likely]] {
       if (!nameAt(p)) return false;
       bytes = wordOf<Word>(p + N.size);
     } else {
@@ -252,14 +262,15 @@ std::size_t Encoder::encodeQuickly(std::string_view bytes, std::index_sequence<I
     if (stops != 0) [[likely]] {
       const unsigned digitBits = static_cast<unsigned>(std::countr_zero(stops)) & ~7u;
       if (digitBits == 0) return false;
+      // Only the digits are left in the word, each at most 9.
       Word v = x << (8 * WORD - digitBits);
-      v = ((v & (0x0F * EACH)) * (10 * 256 + 1)) >> 8;
+      v = (v * (10 * 256 + 1)) >> 8;
       v = ((v & static_cast<Word>(0x00FF00FF00FF00FF)) * (100 * 65536 + 1)) >> 16;
       if constexpr (WORD == 8) v = ((v & 0x0000FFFF0000FFFF) * (10000 * (std::uint64_t{1} << 32) + 1)) >> 32;
       if (v > LARGEST) return false;
       value = v;
       p += digitBits / 8;
-    } else if (!digitByDigit(p, end, LARGEST, value)) {
+    } else if (IN_READ || !digitByDigit(p, end, LARGEST, value)) {
       // Every byte of the word a digit: leading zeros, or too large a value.
       return false;
     }
@@ -273,7 +284,7 @@ std::size_t Encoder::encodeQuickly(std::string_view bytes, std::index_sequence<I
     return true;
   };
   if (!(take(std::integral_constant<std::size_t, I>{}) && ...)) return NO_WHOLE_LINE;
-  if constexpr (UP_TO_LF) {
+  if constexpr (IN_READ) {
     if (p == end || *p != '\n') return NO_WHOLE_LINE;
   } else {
     if (p != end) return NO_WHOLE_LINE;
@@ -288,6 +299,13 @@ std::size_t Encoder::encodeQuickly(std::string_view bytes, std::index_sequence<I
   }
   if (quickLineCount_ != nullptr) ++*quickLineCount_;
   return static_cast<std::size_t>(p - bytes.data());
+}
+
+std::size_t Encoder::encodeWholeLine(std::string_view rest) {
+  constexpr auto FIELDS = std::make_index_sequence<QUESTION_COUNT>{};
+  // Near the end of a read, the line goes the usual way.
+  if (!quickLines_ || rest.size() < quickRoom(FIELDS)) return NO_WHOLE_LINE;
+  return encodeQuickly<true>(rest, FIELDS);
 }
 
 void Encoder::writeCodeLine(const record_words::Words& record) {
