@@ -6,7 +6,6 @@
 #include <charconv>  // from_chars
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
 #include <string>
 #include <string_view>
 #include <system_error>  // errc
@@ -20,7 +19,7 @@
 #include "code_tables.h"  // CODE_TEXT_BYTES
 #include "code_text.h"
 #include "encode_texts.h"
-#include "line_items.h"
+#include "line_items.h"  // Place
 #include "line_reader.h"
 #include "mail_record.h"
 #include "messages.h"
@@ -234,11 +233,11 @@ std::size_t Encoder::encodeQuickly(std::string_view bytes, std::index_sequence<I
       else
         return ((wordAt(at) ^ N.first) & N.firstMask) == 0;
     };
-    // The value's first bytes as one word: four for a field below 1000, whose value has three digits
-    // at most but for leading zeros, eight for the others. Near the end of the bytes, their last ones
-    // are loaded and shifted down, so that zero bytes follow the value; a word's loads stay inside.
+    // The value's first bytes as one word. Near the end of the bytes, their last ones are loaded and
+    // shifted down, so that zero bytes follow the value; a word's loads stay inside.
     constexpr std::uint32_t LARGEST = static_cast<std::uint32_t>(largestValue(Q.field));
     constexpr std::size_t WORD = valueWordBytes(Q.field);
+    static_assert(N.size + WORD >= 8, "quickRoom() covers the name's eight-byte load");
     using Word = std::conditional_t<WORD == 4, std::uint32_t, std::uint64_t>;
     constexpr Word EACH = static_cast<Word>(EACH_BYTE);
     const std::size_t left = static_cast<std::size_t>(end - p);
