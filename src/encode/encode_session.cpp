@@ -310,16 +310,16 @@ std::size_t Encoder::encodeWholeLine(std::string_view rest) {
 void Encoder::writeCodeLine(const record_words::Words& record) {
   static_assert(texts::lineFeed.cp932.size() == 1);
   constexpr std::size_t SIZE = CODE_TEXT_BYTES + 1;
-  if (char* const room = out_.reserve(SIZE)) {
-    record_words::render(room, record);
-    room[CODE_TEXT_BYTES] = texts::lineFeed.cp932[0];
-    out_.commit(room + SIZE);
-    return;
-  }
+  // One place to render, so that the rendering is inlined: the buffer, or when it is full a line here.
   std::array<char, SIZE> codeLine;
-  record_words::render(codeLine.data(), record);
-  codeLine[CODE_TEXT_BYTES] = texts::lineFeed.cp932[0];
-  out_.write({codeLine.data(), SIZE});
+  char* const room = out_.reserve(SIZE);
+  char* const at = room != nullptr ? room : codeLine.data();
+  record_words::render(at, record);
+  at[CODE_TEXT_BYTES] = texts::lineFeed.cp932[0];
+  if (room != nullptr)
+    out_.commit(room + SIZE);
+  else
+    out_.write({codeLine.data(), SIZE});
 }
 
 void Encoder::encodeLine(std::string_view line, long number) {
