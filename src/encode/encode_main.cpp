@@ -12,12 +12,14 @@ namespace {
 
 // As large as the dialogue's, and outside the stack, so that the program runs on a small one; only the
 // pages in use count toward memory.
+std::array<char, 64 * 1024> inputBuffer;
 std::array<char, 1 << 20> outputBuffer;
 
 int encode(const ProgramRun& run) {
   EncodeOptions options;
   options.outputEncoding = run.outputEncoding;
   options.errorEncoding = run.errorEncoding;
+  options.inputBuffer = inputBuffer;
   options.outputBuffer = outputBuffer;
   options.inputMayWait = run.inputMayWait;
   std::vector<const char*> mail;

@@ -17,6 +17,9 @@ struct EncodeOptions {
   bool quickLines = true;
   // When given, counts the lines read the quick way.
   std::size_t* quickLineCount = nullptr;
+  // The buffer for `input`; an empty span selects 16 KiB on the stack. A larger one takes a batch in
+  // fewer reads.
+  std::span<char> inputBuffer{};
   // The buffer for `output`; an empty span selects 16 KiB on the stack. A batch goes out in fewer
   // writes through a larger one, which main gives as the dialogue's.
   std::span<char> outputBuffer{};

@@ -7,6 +7,7 @@
 // input: a line longer than LINE_BYTES keeps its first bytes, for a message, and drops the rest.
 #pragma once
 
+#include <algorithm>  // min
 #include <array>
 #include <cstddef>
 #include <span>
@@ -43,6 +44,25 @@ class LineReader {
 
   std::string_view failure() const { return source_.failure(); }
 
+  // The bytes of the current read after the last line, when the next line starts with them (no byte
+  // order mark still to be looked for, no CR just before them whose LF they might begin with), at most
+  // LINE_BYTES + 1 of them; empty otherwise. A caller that knows a line when it sees one can find it
+  // there whole, with the LF that ends it, and take it with takeLine() instead of next(): no search for
+  // its end, and never a line too long.
+  std::string_view rest() const {
+    if (atStart_ || afterCr_ || ended_) return {};
+    return {pos_, std::min(static_cast<std::size_t>(end_ - pos_), LINE_BYTES + 1)};
+  }
+  // Takes the first `size` bytes of rest(), which must hold no CR, as the next line, and the LF after
+  // them, which must be there: line() and number() then describe it as next() would have.
+  void takeLine(std::size_t size) {
+    line_ = pos_;
+    lineSize_ = size;
+    tooLong_ = false;
+    ++number_;
+    pos_ += size + 1;
+  }
+
  private:
   // Takes the bytes of the current read up to the next line end into the line; true when one ended it.
   bool take();
@@ -67,20 +87,39 @@ class LineReader {
   bool ended_ = false;
 };
 
+// What a readLines caller's `takeWhole` returns when it has taken no line.
+inline constexpr std::size_t NO_WHOLE_LINE = static_cast<std::size_t>(-1);
+
 // Reads the lines of `input` through a buffer of its own and hands each reader state to `take` (for
 // line(), number() and tooLong()). When `inputMayWait`, `output` is handed on before every read, so that
 // someone typing sees each result before the next line is awaited; otherwise (a batch) it goes out only
 // as its buffer fills. Stops at the end of the input or once output has failed (a line that cut short is
 // no line of the input): End; or at a failed read, with the reason in input.failure(): ReadFailed.
-template <class Take>
-LineReader::Status readLines(InputSource& input, BufferedWriter& output, bool inputMayWait, Take take) {
+//
+// The second form reads through `buffer` and first offers reader.rest() to `takeWhole` before each
+// line: it returns the size of a line it has taken whole from there (an LF after it), or NO_WHOLE_LINE
+// to have the next line read as usual and handed to `take`.
+template <class Take, class TakeWhole>
+LineReader::Status readLines(InputSource& input, std::span<char> buffer, BufferedWriter& output, bool inputMayWait,
+                             Take take, TakeWhole takeWhole) {
   FlushingSource flushing(input, output);
-  std::array<char, 16 * 1024> buffer;
   LineReader reader(inputMayWait ? static_cast<InputSource&>(flushing) : input, buffer);
   for (;;) {
+    const std::size_t whole = takeWhole(reader.rest());
+    if (whole != NO_WHOLE_LINE) {
+      reader.takeLine(whole);
+      if (output.failed()) return LineReader::Status::End;
+      continue;
+    }
     const LineReader::Status status = reader.next();
     if (output.failed() || status == LineReader::Status::End) return LineReader::Status::End;
     if (status == LineReader::Status::ReadFailed) return status;
     take(static_cast<const LineReader&>(reader));
   }
+}
+
+template <class Take>
+LineReader::Status readLines(InputSource& input, BufferedWriter& output, bool inputMayWait, Take take) {
+  std::array<char, 16 * 1024> buffer;
+  return readLines(input, buffer, output, inputMayWait, take, [](std::string_view) { return NO_WHOLE_LINE; });
 }

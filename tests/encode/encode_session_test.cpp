@@ -369,7 +369,7 @@ TEST(EncodeSession, QuickLinesMakeTheCodesOfTheGeneralWay) {
       words.push_back(std::string(q.name) + "=" + std::to_string(value));
     }
     // The near misses: each reads, or fails, as the general way has it.
-    const std::size_t variant = pick(16);
+    const std::size_t variant = pick(18);
     const std::size_t at = pick(static_cast<unsigned>(words.size()));
     const std::string name = words[at].substr(0, words[at].find('='));
     if (variant == 1)
@@ -383,6 +383,9 @@ TEST(EncodeSession, QuickLinesMakeTheCodesOfTheGeneralWay) {
     if (variant == 8) words.push_back(words[at]);                                    // a name again
     if (variant == 9) words[at] = "x" + words[at];
     if (variant == 10) words[at] = name;
+    // The bytes just below and above the digits, after a value and in place of its first digit.
+    if (variant == 16) words[at] += pick(2) == 0 ? "/" : ":";
+    if (variant == 17) words[at][name.size() + 1] = pick(2) == 0 ? '/' : ':';
     std::string line;
     for (std::size_t w = 0; w < words.size(); ++w) {
       const bool odd = w == std::max<std::size_t>(at, 1);  // where variants 11 and 12 space oddly
@@ -394,22 +397,26 @@ TEST(EncodeSession, QuickLinesMakeTheCodesOfTheGeneralWay) {
     if (variant == 0 || variant == 2 || variant == 15) ++exact;
     input += line + (pick(5) == 0 ? "\r\n" : "\n");
   }
-  for (const Encoding encoding : {Encoding::Cp932, Encoding::Utf8}) {
-    const auto once = [&](bool quick, std::size_t& count) {
-      StringSource source(input);
-      StringSink out, err;
-      EncodeOptions options{encoding, encoding};
-      options.quickLines = quick;
-      options.quickLineCount = &count;
-      const int status = runEncode({}, source, out, err, options);
-      return std::to_string(status) + "\n" + out.text + "--\n" + err.text;
-    };
-    std::size_t quick = 0, general = 0;
-    const std::string expected = once(false, general);
-    ASSERT_EQ(once(true, quick), expected);
-    EXPECT_EQ(general, 0u);
-    EXPECT_EQ(quick, exact) << "every line in the quick form, and no other, takes the quick way";
-  }
+  // Read at once, most quick lines are found whole in the read; read in small pieces, none is, and
+  // each comes through the line reader first. Either way the same lines count as quick.
+  for (const std::size_t chunk : {std::size_t{1} << 20, std::size_t{7}})
+    for (const Encoding encoding : {Encoding::Cp932, Encoding::Utf8}) {
+      SCOPED_TRACE("reads of " + std::to_string(chunk) + (encoding == Encoding::Utf8 ? ", UTF-8" : ", code page 932"));
+      const auto once = [&](bool quick, std::size_t& count) {
+        StringSource source(input, chunk);
+        StringSink out, err;
+        EncodeOptions options{encoding, encoding};
+        options.quickLines = quick;
+        options.quickLineCount = &count;
+        const int status = runEncode({}, source, out, err, options);
+        return std::to_string(status) + "\n" + out.text + "--\n" + err.text;
+      };
+      std::size_t quick = 0, general = 0;
+      const std::string expected = once(false, general);
+      ASSERT_EQ(once(true, quick), expected);
+      EXPECT_EQ(general, 0u);
+      EXPECT_EQ(quick, exact) << "every line in the quick form, and no other, takes the quick way";
+    }
 }
 
 TEST(EncodeSession, HelpFitsEightyColumnsAndNamesEveryQuestion) { expectHelpFits(EncodeProgram); }
