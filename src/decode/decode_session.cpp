@@ -65,8 +65,9 @@ constexpr auto Cp932Values = [] {
 // U+2000..U+2FFF, U+3000..U+3FFF or U+F000..U+FFFF) and its two further bytes, at utf8Index. The first
 // byte picks a row 4096 apart through Utf8Rows, and every other first byte the fourth row, which holds no
 // code character. The further bytes go in whole, 64 * b1 + b2, so that no byte is masked: for the bytes
-// 80 to BF this is 2080 to 2FFF, distinct within each row and apart from every other row's; any other
-// byte fails the fixed-byte check, and the table is long enough that its load stays inside.
+// 80 to BF this is 0x2080 to 0x307F, 4096 values, distinct within each row and apart from every other
+// row's; any other byte fails the fixed-byte check, and the table is long enough that its load stays
+// inside.
 constexpr std::size_t utf8LeadIndex(unsigned char lead) {
   return lead == 0xE2 ? 0 : lead == 0xE3 ? 1 : lead == 0xEF ? 2 : 3;
 }
