@@ -253,8 +253,9 @@ std::size_t Encoder::encodeQuickly(std::string_view bytes, std::index_sequence<I
     p += N.size;
     // Each byte of x is a digit's value if it is one. A byte above 9 gets its top bit from x + 0x76; a
     // carry out of one byte can only follow a byte that is no digit, so the first byte marked is the
-    // first that is none. The digits, moved to the top of the word with the first highest, are then
-    // joined pairwise: 2 and 4 (and 8) at a time.
+    // first that is none. The digits are moved to the top bytes of the word, the first (most
+    // significant) one lowest among them and the last in the top byte, with zero bytes below as
+    // leading zeros; then joined pairwise: 2 and 4 (and 8) at a time.
     const Word x = bytes ^ static_cast<Word>('0' * EACH);
     const Word stops = (x | (x + 0x76 * EACH)) & (0x80 * EACH);
     std::uint64_t value = 0;

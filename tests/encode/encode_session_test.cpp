@@ -421,4 +421,68 @@ TEST(EncodeSession, QuickLinesMakeTheCodesOfTheGeneralWay) {
 
 TEST(EncodeSession, HelpFitsEightyColumnsAndNamesEveryQuestion) { expectHelpFits(EncodeProgram); }
 
+// Where two runs' results first part, with some bytes around, for a message that stays short.
+std::string firstDifference(const std::string& a, const std::string& b) {
+  std::size_t at = 0;
+  while (at < a.size() && at < b.size() && a[at] == b[at]) ++at;
+  const std::size_t from = at < 80 ? 0 : at - 80;
+  return "at byte " + std::to_string(at) + ":\n[" + a.substr(from, 200) + "]\nagainst\n[" + b.substr(from, 200) + "]";
+}
+
+// Random inputs near the quick form, random reads and buffers: the quick way reads as the general way.
+TEST(EncodeSession, RandomNearQuickInputsReadAsTheGeneralWay) {
+  std::mt19937 rng(7);
+  const auto pick = [&](unsigned n) { return static_cast<unsigned>(rng() % n); };
+  const std::vector<std::string> ends = {"\n", "\n", "\n", "\r\n", "\r", ""};
+  for (int round = 0; round < 10000; ++round) {
+    std::string input = pick(20) == 0 ? "\xEF\xBB\xBF" : "";
+    const unsigned lines = 1 + pick(6);
+    for (unsigned l = 0; l < lines; ++l) {
+      std::string line;
+      for (std::size_t i = 0; i < std::size(Questions); ++i) {
+        if (i != 0) line += pick(30) == 0 ? "  " : " ";
+        line += std::string(Questions[i].name) + (pick(40) == 0 ? "" : "=");
+        const std::uint32_t largest = (std::uint32_t{1} << Questions[i].field.width) - 1;
+        std::string digits = std::string(pick(4) == 0 ? pick(12) : 0, '0');
+        const unsigned kind = pick(4);
+        digits += std::to_string(kind == 0 ? largest : kind == 1 ? largest + 1 : rng() % (largest + 2));
+        line += digits;
+      }
+      for (unsigned m = pick(3); m > 0; --m) {
+        const std::string odd = std::string("/:=0 \t\r\n") + '\0' + "\x80z";
+        const char b = odd[pick(static_cast<unsigned>(odd.size()))];
+        const std::size_t at = pick(static_cast<unsigned>(line.size() + 1));
+        if (pick(2) == 0 && at < line.size())
+          line[at] = b;
+        else
+          line.insert(at, 1, b);
+      }
+      input += line + (l + 1 == lines ? ends[pick(static_cast<unsigned>(ends.size()))] : ends[pick(4)]);
+    }
+    const std::size_t chunk = pick(3) == 0 ? 1 + pick(200) : 1 << 20;
+    const std::size_t bufferSize = pick(2) == 0 ? 130 + pick(150) : 1 + pick(1200);
+    // Now and then the output fails part way, through a buffer that fills after a line or two.
+    const std::size_t failAfter = pick(3) == 0 ? pick(300) : std::string::npos;
+    std::vector<char> outputBuffer(1 + pick(120));
+    for (const Encoding encoding : {Encoding::Cp932, Encoding::Utf8}) {
+      const auto run = [&](bool quick) {
+        StringSource source(input, chunk);
+        StringSink out(failAfter), err;
+        EncodeOptions options{encoding, encoding};
+        options.quickLines = quick;
+        options.inputMayWait = round % 2 == 1;
+        std::vector<char> buffer(bufferSize);
+        options.inputBuffer = buffer;
+        if (failAfter != std::string::npos) options.outputBuffer = outputBuffer;
+        const int status = runEncode({}, source, out, err, options);
+        return std::to_string(status) + "\n" + out.text + "--\n" + err.text;
+      };
+      const std::string quick = run(true), general = run(false);
+      ASSERT_TRUE(quick == general) << "round " << round << " chunk " << chunk << " buffer " << bufferSize << "\n"
+                                    << input << "\n"
+                                    << firstDifference(quick, general);
+    }
+  }
+}
+
 }  // namespace
