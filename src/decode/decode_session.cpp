@@ -20,6 +20,7 @@
 #include "mail_record.h"
 #include "messages.h"
 #include "questions.h"
+#include "record_words.h"
 #include "safe_text.h"
 #include "suggestion_words.h"
 #include "suggestions.h"
@@ -105,28 +106,8 @@ static_assert(
     "each code character has an entry of its own");
 
 // The record a code shows, bits 0 to 63 and 64 to 119, each group put in place with a shift.
-struct PackedRecord {
-  std::uint64_t low = 0;
-  std::uint64_t high = 0;
-
-  void put(int group, std::uint64_t value) {
-    const int bit = 7 * group;
-    if (bit >= 64) {
-      high |= value << (bit - 64);
-      return;
-    }
-    low |= value << bit;
-    if (bit > 64 - 7) high |= value >> (64 - bit);
-  }
-
-  // Field `f`'s bits; a shift and a mask for a constant field.
-  unsigned get(Field f) const {
-    const std::uint64_t word = f.firstBit >= 64             ? high >> (f.firstBit - 64)
-                               : f.firstBit + f.width <= 64 ? low >> f.firstBit
-                                                            : (low >> f.firstBit) | (high << (64 - f.firstBit));
-    return static_cast<unsigned>(word & ((std::uint64_t{1} << f.width) - 1));
-  }
-};
+// The record read from a printed code, as the two words of encode().
+using PackedRecord = record_words::Words;
 
 // The bytes of a printed code in UTF-8 that are the same in every one: the separators whole, and the top
 // two bits of each character's two further bytes (10). Mask picks them out and Pattern holds them, so
@@ -195,7 +176,7 @@ bool readPrintedForm(const unsigned char* p, PackedRecord& packed, std::index_se
       // In UTF-8, with the further bytes' top bits checked apart.
       const unsigned v = Utf8 ? Utf8Values[utf8Index(at[0], at[1], at[2])] : Cp932Values[cp932IndexAt(at)];
       values |= v;
-      packed.put(GroupOrder[position], v);
+      record_words::putGroup<GroupOrder[position]>(packed, v);
     }
   };
   (read(std::integral_constant<std::size_t, C>{}), ...);
@@ -213,13 +194,9 @@ bool readPrintedForm(std::string_view code, PackedRecord& packed) {
 // Whether the record passes readCodeValues' checks: the checksum in byte 0 as the sum of bytes 1 to 14,
 // kind, zero15 and zero101.
 bool passesRecordChecks(const PackedRecord& r) {
-  constexpr std::uint64_t EVEN_BYTES = 0x00FF00FF00FF00FF;
-  const std::uint64_t a = r.low >> 8;
-  const std::uint64_t lanes =
-      (a & EVEN_BYTES) + ((a >> 8) & EVEN_BYTES) + (r.high & EVEN_BYTES) + ((r.high >> 8) & EVEN_BYTES);
-  const auto sum = static_cast<unsigned>((lanes * 0x0001000100010001) >> 48);
-  return ((CHECKSUM_BASE + sum) & 0xFF) == r.get(field::checksum) && r.get(field::kind) == KIND &&
-         r.get(field::zero15) == 0 && r.get(field::zero101) == 0;
+  using record_words::fieldOf;
+  return record_words::checksumOf(r) == fieldOf(r, field::checksum) && fieldOf(r, field::kind) == KIND &&
+         fieldOf(r, field::zero15) == 0 && fieldOf(r, field::zero101) == 0;
 }
 
 // Two decimal digits for each number below 100, for writing the fields.
@@ -334,7 +311,7 @@ char* putFields(char* p, const PackedRecord& r, std::index_sequence<I...>) {
     constexpr Field F = Questions[i].field;
     std::memcpy(p, FieldHead<i>.data(), FieldHead<i>.size());
     p += FieldHead<i>.size();
-    p = putDecimal<static_cast<unsigned>(largestValue(F))>(p, r.get(F));
+    p = putDecimal<static_cast<unsigned>(largestValue(F))>(p, record_words::fieldOf(r, F));
   };
   (put(std::integral_constant<std::size_t, I>{}), ...);
   *p++ = '\n';
@@ -393,7 +370,7 @@ void Decoder::decode(std::string_view code, Place place, long number, bool tooLo
 
 // WARNING: this function is performance-critical; please benchmark any changes you make to it.
 bool Decoder::decodeQuickly(std::string_view code) {
-  PackedRecord packed;
+  PackedRecord packed{};
   if (!readPrintedForm(code, packed) || !passesRecordChecks(packed)) return false;
   if (rule_ == CodeRule::Written && !checkWritten(packed.low).ok()) return false;
   // Straight into the output buffer where the line fits, which it does but near the buffer's end.

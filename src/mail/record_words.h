@@ -38,6 +38,15 @@ constexpr std::uint64_t set(std::uint64_t word, Field f, std::uint64_t value) {
   return (word & ~maskOf(f)) | (value << f.firstBit);
 }
 
+// Any field's bits from the two words, also one that starts in the low word and ends in the high one; a
+// shift and a mask for a constant field.
+constexpr unsigned fieldOf(Words w, Field f) {
+  const std::uint64_t word = f.firstBit >= 64             ? w.high >> (f.firstBit - 64)
+                             : f.firstBit + f.width <= 64 ? w.low >> f.firstBit
+                                                          : (w.low >> f.firstBit) | (w.high << (64 - f.firstBit));
+  return static_cast<unsigned>(word & ((std::uint64_t{1} << f.width) - 1));
+}
+
 // Every field that normalize looks at lies in the low word, but zero101, which lies in the high one.
 constexpr bool inLowWord(Field f) { return f.firstBit + f.width <= 64; }
 static_assert(inLowWord(field::kind) && inLowWord(field::zero15) && inLowWord(field::purpose) &&
@@ -114,6 +123,18 @@ unsigned group(Words w) {
     return static_cast<unsigned>(w.high >> (bit - 64)) & 0x7F;
   else
     return static_cast<unsigned>((w.low >> bit) | (w.high << (64 - bit))) & 0x7F;
+}
+
+// Puts `value` (0 to 127) as group G into words whose bits there are 0: what group<G> takes out.
+template <int G>
+void putGroup(Words& w, std::uint64_t value) {
+  constexpr int bit = 7 * G;
+  if constexpr (bit >= 64) {
+    w.high |= value << (bit - 64);
+  } else {
+    w.low |= value << bit;
+    if constexpr (bit + 7 > 64) w.high |= value >> (64 - bit);
+  }
 }
 
 // Code position J and the separator before it, if any, at their constant places in the text.
