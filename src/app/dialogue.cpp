@@ -16,6 +16,7 @@
 #include "messages.h"
 #include "number_reader.h"
 #include "questions.h"
+#include "record_words.h"
 #include "safe_text.h"
 #include "text_buffer.h"
 
@@ -96,6 +97,43 @@ inline constexpr auto MailRests = [] {
   return rests;
 }();
 
+// The texts from one code's line to the next code, for each set of kinds: the question whether to go on,
+// the purpose and the questions after it that the set brings, joined while compiling from the same
+// tables. A mail taken whole gets them in one copy; a prefix of them is what comes before one of its
+// answers.
+template <Encoding E>
+inline constexpr std::size_t BetweenCodesCapacity =
+    JoinedSize<E, goOnLines> + JoinedSize<E, questionLines<0>> + RestCapacity<E>;
+template <Encoding E>
+struct BetweenCodes {
+  std::array<char, BetweenCodesCapacity<E>> bytes;
+  std::size_t size;
+
+  static constexpr std::size_t GO_ON_END = JoinedSize<E, goOnLines>;
+  static constexpr std::size_t PURPOSE_END = GO_ON_END + JoinedSize<E, questionLines<0>>;
+  // The texts through the question whether to go on; through the purpose; through Questions[i].
+  std::string_view throughGoOn() const { return {bytes.data(), GO_ON_END}; }
+  std::string_view through(std::size_t i, const MailRest<E>& rest) const {
+    return {bytes.data(), PURPOSE_END + rest.ends[i]};
+  }
+};
+template <Encoding E>
+inline constexpr auto BetweenCodesTexts = [] {
+  std::array<BetweenCodes<E>, KIND_SETS> all{};
+  for (unsigned kinds = 0; kinds < KIND_SETS; ++kinds) {
+    BetweenCodes<E>& b = all[kinds];
+    std::size_t n = 0;
+    for (const Text& t : GoOnQuestion.lines)
+      for (char c : t.in(E)) b.bytes[n++] = c;
+    for (const Text& t : Questions[0].lines)
+      for (char c : t.in(E)) b.bytes[n++] = c;
+    const MailRest<E>& rest = MailRests<E>[kinds];
+    for (std::size_t i = 0; i < rest.ends[QUESTION_COUNT - 1]; ++i) b.bytes[n++] = rest.bytes[i];
+    b.size = n;
+  }
+  return all;
+}();
+
 class Session {
  public:
   Session(InputSource& input, OutputSink& output, OutputSink& errors, const DialogueOptions& options,
@@ -107,7 +145,7 @@ class Session {
         input_(input),
         outEncoding_(options.outputEncoding),
         wholeMails_(options.wholeMails && !options.inputMayWait),
-        wholeMailCount_(options.wholeMailCount),
+        wholeMailCounts_(options.wholeMailCounts),
         codesOnly_(options.codesOnly),
         warningParts_(warningParts(options.errorEncoding)) {}
 
@@ -126,23 +164,48 @@ class Session {
   template <Encoding E>
   int run();
 
-  // Asks the questions of one pass that its purpose brings, walking Questions; each answer goes into its
-  // field as it comes.
+  // Where a pass begins: at the purpose, or where the whole-mail way stopped inside a mail, at
+  // Questions[from] with the purpose as answered and the texts before that question written.
+  struct Place {
+    std::size_t from = 0;
+    std::int32_t purposeAnswer = 0;
+  };
+
+  // Asks the questions of one pass that its purpose brings, walking Questions from `at`; each answer goes
+  // into its field as it comes.
   template <Encoding E, std::size_t... I>
-  Outcome pass(std::index_sequence<I...>);
+  Outcome pass(Place at, std::index_sequence<I...>);
   template <std::size_t I, Encoding E>
   Outcome step(std::int32_t& purposeAnswer);
 
-  // Takes the answers after the purpose while they are plain, and writes the texts of the questions they
-  // answer in one copy; a value its field cannot hold is taken too, with its warning after its question,
-  // and the answers after it the same way. `from` becomes the first question left to ask the general
-  // way (or QUESTION_COUNT).
+  // Takes the answers from Questions[from] on (the texts before it written) while they are plain, and
+  // writes the texts of the questions they answer in one copy; a value its field cannot hold is taken
+  // too, with its warning after its question, and the answers after it the same way. `from` becomes the
+  // first question left to ask the general way (or QUESTION_COUNT).
   template <Encoding E, std::size_t... I>
   Outcome takeRest(std::int32_t purposeAnswer, std::size_t& from, std::index_sequence<I...>);
-  // One answer of takeRest; false, with the question in `stop`, at the first answer that is not plain,
-  // or that does not fit its field: then `misfit`, and the value is in `answer`.
+  // One answer of a mail taken at once, into the record's words `w`; false, with the question in `stop`,
+  // at the first answer that is not plain, or that does not fit its field: then `misfit`, and the value
+  // is in `answer`.
   template <std::size_t I>
-  MAILCODE_ALWAYS_INLINE bool take(std::int32_t purposeAnswer, std::size_t& stop, bool& misfit, std::int32_t& answer);
+  MAILCODE_ALWAYS_INLINE bool take(record_words::Words& w, std::int32_t purposeAnswer, std::size_t& stop, bool& misfit,
+                                   std::int32_t& answer);
+  // Warns that `answer` does not fit the field of Questions[question], and keeps its low bits there.
+  void takeMisfit(std::size_t question, std::int32_t answer);
+
+  // After a mail's code: whole mails, while their answers are plain and fit their fields, each from the
+  // question whether to go on through its code, with the texts between the codes in one copy and the
+  // code made in the output buffer. At an answer it cannot take it writes the texts before it and
+  // leaves that answer to the general way: at the question whether to go on it asks that; otherwise
+  // `goOn` is set and `at` says where the next pass begins. `goOn` false: the user answered 0.
+  template <Encoding E, std::size_t... I>
+  Outcome takeMails(Place& at, bool& goOn, std::index_sequence<I...>);
+  // Asks whether to go on, the general way; `goOn` says whether another mail begins.
+  template <Encoding E>
+  Outcome askGoOn(bool& goOn);
+  // The code of the record's words `w`, normalized and checked, and its line's end.
+  template <Encoding E>
+  void writeCode(record_words::Words w);
 
   // Writes `question` and reads its answer into `answer`, asking again after every bad answer; `label`
   // names the question in messages. The common case, a question that fits the output buffer and a
@@ -172,7 +235,7 @@ class Session {
   InputSource& input_;
   Encoding outEncoding_;
   bool wholeMails_;
-  std::size_t* wholeMailCount_;
+  DialogueOptions::WholeMailCounts* wholeMailCounts_;
   bool codesOnly_;            // the questions and the banner are left unwritten
   bool anyRejected_ = false;  // an answer was bad: the run ends with status 1 whatever else happens
   MailRecord record_;         // one record for the whole run: a skipped question keeps the earlier answer
@@ -182,15 +245,18 @@ class Session {
 template <Encoding E>
 int Session::run() {
   if (!codesOnly_) out_.write(joined<bannerLines>.in(E));
+  Place at;
   for (;;) {
-    Outcome outcome = pass<E>(std::make_index_sequence<std::size(Questions)>{});
+    Outcome outcome = pass<E>(at, std::make_index_sequence<std::size(Questions)>{});
+    at = {};
     if (outcome == Outcome::Answered) {
       Utf8CodeText utf8;
       out_.write(codeIn(E, record_.encode(), utf8));
       out_.write(texts::lineFeed.in(E));
-      std::int32_t goOn = 0;
-      outcome = ask<E>(joined<goOnLines>, GoOnQuestion.label, goOn);
-      if (outcome == Outcome::Answered && goOn != 0) continue;
+      bool goOn = false;
+      outcome =
+          wholeMails_ ? takeMails<E>(at, goOn, std::make_index_sequence<std::size(Questions)>{}) : askGoOn<E>(goOn);
+      if (outcome == Outcome::Answered && goOn) continue;
     }
     // Once standard output has failed, that is all there is to say.
     if (out_.failed()) return messages_.finish(1);
@@ -211,13 +277,101 @@ int Session::run() {
   }
 }
 
+template <Encoding E>
+Session::Outcome Session::askGoOn(bool& goOn) {
+  std::int32_t answer = 0;
+  const Outcome outcome = ask<E>(joined<goOnLines>, GoOnQuestion.label, answer);
+  goOn = answer != 0;
+  return outcome;
+}
+
 template <Encoding E, std::size_t... I>
-Session::Outcome Session::pass(std::index_sequence<I...>) {
+Session::Outcome Session::takeMails(Place& at, bool& goOn, std::index_sequence<I...>) {
+  using record_words::Words;
+  Words w = record_words::load(record_.bits);
+  const BetweenCodes<E>& anyKinds = BetweenCodesTexts<E>[0];
+  for (;;) {
+    std::int32_t answer = 0;
+    if (!reader_.nextPlain(answer)) {
+      record_words::store(record_.bits, w);
+      return askGoOn<E>(goOn);
+    }
+    goOn = answer != 0;
+    std::int32_t purpose = 0;
+    if (!goOn || !reader_.nextPlain(purpose)) {
+      record_words::store(record_.bits, w);
+      if (!codesOnly_) out_.write(anyKinds.throughGoOn());
+      return Outcome::Answered;  // the user is done, or the purpose goes the general way
+    }
+    if ((static_cast<std::uint32_t>(purpose) >> field::purpose.width) != 0) {
+      // As its own question takes it: the value's low bits and a warning, and the purpose as answered
+      // decides what is asked.
+      record_words::store(record_.bits, w);
+      if (!codesOnly_) out_.write(anyKinds.through(0, MailRests<E>[0]));
+      if (out_.failed()) return Outcome::OutputFailed;
+      takeMisfit(0, purpose);
+      record_.setField(field::zero15, 0);
+      at = {1, purpose};
+      return Outcome::Answered;
+    }
+    w.low = record_words::set(record_words::set(w.low, field::purpose, static_cast<std::uint32_t>(purpose)),
+                              field::zero15, 0);
+    const unsigned kinds = kindsAsked(purpose);
+    std::size_t stop = QUESTION_COUNT;
+    bool misfit = false;
+    static_cast<void>(((I == 0 || take<I>(w, purpose, stop, misfit, answer)) && ...));
+    const BetweenCodes<E>& between = BetweenCodesTexts<E>[kinds];
+    if (stop != QUESTION_COUNT) {
+      // The texts before the answer go out, and the general way takes it from its question on; a
+      // misfit was taken already, and goes with its question's text and its warning.
+      record_words::store(record_.bits, w);
+      if (!codesOnly_) out_.write(between.through(misfit ? stop : stop - 1, MailRests<E>[kinds]));
+      if (misfit) {
+        if (out_.failed()) return Outcome::OutputFailed;
+        takeMisfit(stop, answer);
+      }
+      at = {misfit ? stop + 1 : stop, purpose};
+      return Outcome::Answered;
+    }
+    if (!codesOnly_) out_.write({between.bytes.data(), between.size});
+    w = record_words::encoded(w);
+    writeCode<E>(w);
+    if (wholeMailCounts_ != nullptr) ++wholeMailCounts_->fromGoOn;
+    if (out_.failed()) {
+      record_words::store(record_.bits, w);
+      return Outcome::OutputFailed;
+    }
+  }
+}
+
+template <Encoding E>
+void Session::writeCode(record_words::Words w) {
+  constexpr std::size_t SIZE = (E == Encoding::Cp932 ? CODE_TEXT_BYTES : CODE_TEXT_UTF8_BYTES) + 1;
+  std::array<char, SIZE> own;
+  char* const reserved = out_.reserve(SIZE);
+  char* const p = reserved != nullptr ? reserved : own.data();
+  if constexpr (E == Encoding::Cp932)
+    record_words::render(p, w);
+  else
+    record_words::renderUtf8(p, w);
+  p[SIZE - 1] = '\n';
+  if (reserved != nullptr)
+    out_.commit(reserved + SIZE);
+  else
+    out_.write({own.data(), SIZE});
+}
+
+template <Encoding E, std::size_t... I>
+Session::Outcome Session::pass(Place at, std::index_sequence<I...>) {
   // The purpose first: its text goes first, and its answer says which questions follow.
-  std::int32_t purposeAnswer = 0;
-  Outcome outcome = step<0, E>(purposeAnswer);
-  if (outcome != Outcome::Answered) return outcome;
-  std::size_t from = 1;
+  std::int32_t purposeAnswer = at.purposeAnswer;
+  std::size_t from = at.from;
+  Outcome outcome = Outcome::Answered;
+  if (from == 0) {
+    outcome = step<0, E>(purposeAnswer);
+    if (outcome != Outcome::Answered) return outcome;
+    from = 1;
+  }
   if (wholeMails_) {
     outcome = takeRest<E>(purposeAnswer, from, std::index_sequence<I...>{});
     if (outcome != Outcome::Answered) return outcome;
@@ -231,15 +385,17 @@ template <Encoding E, std::size_t... I>
 Session::Outcome Session::takeRest(std::int32_t purposeAnswer, std::size_t& from, std::index_sequence<I...>) {
   const MailRest<E>& rest = MailRests<E>[kindsAsked(purposeAnswer)];
   // Questions[0], the purpose, has no text here: its own went out before its answer was read.
-  std::size_t written = 0;  // the texts through this question are written
+  std::size_t written = from - 1;  // the texts through this question are written
+  record_words::Words w = record_words::load(record_.bits);
   for (;;) {
     std::size_t stop = QUESTION_COUNT;
     bool misfit = false;
     std::int32_t answer = 0;
-    static_cast<void>(((I == 0 || I < from || take<I>(purposeAnswer, stop, misfit, answer)) && ...));
+    static_cast<void>(((I == 0 || I < from || take<I>(w, purposeAnswer, stop, misfit, answer)) && ...));
+    record_words::store(record_.bits, w);
     if (stop == QUESTION_COUNT) {
       if (!codesOnly_) out_.write(rest.between(written, QUESTION_COUNT - 1));
-      if (wholeMailCount_ != nullptr) ++*wholeMailCount_;
+      if (wholeMailCounts_ != nullptr) ++wholeMailCounts_->afterPurpose;
       from = QUESTION_COUNT;
       return out_.failed() ? Outcome::OutputFailed : Outcome::Answered;
     }
@@ -254,15 +410,16 @@ Session::Outcome Session::takeRest(std::int32_t purposeAnswer, std::size_t& from
     // answers after it are taken the same way.
     if (!codesOnly_) out_.write(rest.between(written, stop));
     if (out_.failed()) return Outcome::OutputFailed;
-    warnNotInField(stop, answer);
-    record_.setField(Questions[stop].field, answer);
+    takeMisfit(stop, answer);
+    w = record_words::load(record_.bits);
     written = stop;
     from = stop + 1;
   }
 }
 
 template <std::size_t I>
-bool Session::take(std::int32_t purposeAnswer, std::size_t& stop, bool& misfit, std::int32_t& answer) {
+bool Session::take(record_words::Words& w, std::int32_t purposeAnswer, std::size_t& stop, bool& misfit,
+                   std::int32_t& answer) {
   constexpr Question Q = Questions[I];
   if (!isAsked(Q.asked, purposeAnswer)) return true;
   if (!reader_.nextPlain(answer)) {
@@ -274,8 +431,13 @@ bool Session::take(std::int32_t purposeAnswer, std::size_t& stop, bool& misfit, 
     misfit = true;
     return false;
   }
-  record_.setField(Q.field, answer);
+  w = record_words::withField(w, Q.field, static_cast<std::uint32_t>(answer));
   return true;
+}
+
+void Session::takeMisfit(std::size_t question, std::int32_t answer) {
+  warnNotInField(question, answer);
+  record_.setField(Questions[question].field, answer);
 }
 
 template <std::size_t I, Encoding E>

@@ -23,8 +23,14 @@ struct DialogueOptions {
   // its purpose written in one copy, when its answers are plain numbers that fit their fields. The output
   // is the same either way; false asks one question at a time, for comparison.
   bool wholeMails = true;
-  // When given, counts the mails whose answers after the purpose were all taken at once.
-  std::size_t* wholeMailCount = nullptr;
+  // When given, counts the mails taken at once: `afterPurpose` those whose answers after the purpose were
+  // (the first mail, and a mail after one that went the general way), `fromGoOn` those taken from the
+  // question whether to go on through their code.
+  struct WholeMailCounts {
+    std::size_t afterPurpose = 0;
+    std::size_t fromGoOn = 0;
+  };
+  WholeMailCounts* wholeMailCounts = nullptr;
   // Buffers for the input and output; an empty span selects a buffer of the default size on the stack
   // (64 KiB for the input, 256 KiB for the output). The input buffer needs at least 3 bytes, the output
   // buffer at least 1. With both given, the dialogue needs only a few hundred bytes of stack.

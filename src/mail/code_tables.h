@@ -44,6 +44,8 @@ inline constexpr std::string_view CodeAlphabetUtf8 =
 // clang-format on
 
 inline constexpr int UTF8_CHAR_BYTES = 3;  // every code character lies in U+0800..U+FFFF
+// 17 code characters and 2 separators in UTF-8, three bytes each.
+inline constexpr std::size_t CODE_TEXT_UTF8_BYTES = CODE_TEXT_BYTES / 2 * UTF8_CHAR_BYTES;
 
 // Group value v shows as the two code page 932 bytes CodeAlphabet[2v], CodeAlphabet[2v+1].
 inline constexpr std::array<char, 256> CodeAlphabet = cp932::encode<256>(CodeAlphabetUtf8);

@@ -49,6 +49,21 @@ constexpr unsigned fieldOf(Words w, Field f) {
 
 // Every field that normalize looks at lies in the low word, but zero101, which lies in the high one.
 constexpr bool inLowWord(Field f) { return f.firstBit + f.width <= 64; }
+
+// The words with field `f` set to `value`, which it holds (0 to 2^width - 1): also a field that starts in
+// the low word and ends in the high one. A few shifts and masks for a constant field.
+constexpr Words withField(Words w, Field f, std::uint64_t value) {
+  if (f.firstBit >= 64) {
+    w.high = set(w.high, {f.firstBit - 64, f.width}, value);
+  } else if (inLowWord(f)) {
+    w.low = set(w.low, f, value);
+  } else {
+    const int lowWidth = 64 - f.firstBit;
+    w.low = set(w.low, {f.firstBit, lowWidth}, value & ((std::uint64_t{1} << lowWidth) - 1));
+    w.high = set(w.high, {0, f.width - lowWidth}, value >> lowWidth);
+  }
+  return w;
+}
 static_assert(inLowWord(field::kind) && inLowWord(field::zero15) && inLowWord(field::purpose) &&
               inLowWord(field::client) && inLowWord(field::target) && inLowWord(field::searchItem) &&
               inLowWord(field::rewardType) && inLowWord(field::rewardItem));
@@ -153,5 +168,22 @@ void render(char* out, Words w, std::integer_sequence<int, J...>) {
 
 // The code of the encoded words `w` at `out`: its CODE_TEXT_BYTES bytes of code page 932, nothing after.
 inline void render(char* out, Words w) { render(out, w, std::make_integer_sequence<int, CODE_GROUPS>{}); }
+
+// Code position J in UTF-8, and the separator before it, if any.
+template <int J>
+void putUtf8(char* out, Words w) {
+  constexpr int at = UTF8_CHAR_BYTES * (J + (J >= 5 ? 1 : 0) + (J >= 12 ? 1 : 0));
+  if constexpr (J == 5 || J == 12) std::memcpy(out + at - UTF8_CHAR_BYTES, CodeSeparatorUtf8.data(), UTF8_CHAR_BYTES);
+  std::memcpy(out + at, &CodeAlphabetUtf8[UTF8_CHAR_BYTES * group<GroupOrder[J]>(w)], UTF8_CHAR_BYTES);
+}
+
+template <int... J>
+void renderUtf8(char* out, Words w, std::integer_sequence<int, J...>) {
+  (putUtf8<J>(out, w), ...);
+  static_assert(UTF8_CHAR_BYTES * (CODE_GROUPS + 2) == CODE_TEXT_UTF8_BYTES);
+}
+
+// The same code in UTF-8 at `out`: its CODE_TEXT_UTF8_BYTES bytes, three to a character and a separator.
+inline void renderUtf8(char* out, Words w) { renderUtf8(out, w, std::make_integer_sequence<int, CODE_GROUPS>{}); }
 
 }  // namespace record_words

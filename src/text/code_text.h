@@ -10,8 +10,6 @@
 #include "mail_record.h"
 #include "texts.h"  // Encoding
 
-// 17 code characters and 2 separators, three bytes each.
-inline constexpr std::size_t CODE_TEXT_UTF8_BYTES = CODE_TEXT_BYTES / 2 * UTF8_CHAR_BYTES;
 using Utf8CodeText = std::array<char, CODE_TEXT_UTF8_BYTES>;
 
 // The UTF-8 form of `code`: each double byte becomes its code character, anything else the separator.

@@ -65,8 +65,8 @@ struct Shape {
   Encoding encoding = Encoding::Cp932;
   bool background = false;  // through the writer thread, in blocks of the output buffer's size
   bool codesOnly = false;
-  bool batch = false;                 // as from a regular file: no read waits, so whole mails may go at once
-  std::size_t* wholeMails = nullptr;  // counts the mails taken whole
+  bool batch = false;  // as from a regular file: no read waits, so whole mails may go at once
+  DialogueOptions::WholeMailCounts* wholeMails = nullptr;  // counts the mails taken whole
 };
 
 Outcome run(const std::string& input, Shape shape = {}) {
@@ -81,7 +81,7 @@ Outcome run(const std::string& input, Shape shape = {}) {
   options.outputBuffer = ob;
   options.codesOnly = shape.codesOnly;
   options.inputMayWait = !shape.batch;
-  options.wholeMailCount = shape.wholeMails;
+  options.wholeMailCounts = shape.wholeMails;
   const int status = runDialogue(source, shape.background ? static_cast<OutputSink&>(background) : out, err, options);
   if (shape.encoding == Encoding::Utf8) return {status, out.text, err.text, out.text};
   return {status, fromCp932(out.text), fromCp932(err.text), out.text};
@@ -369,7 +369,7 @@ TEST(Dialogue, CodesOnly) {
        notInField(1, "救助の文面", 256, 8)},
       {"the input cut in a mail", batch.substr(0, 30), 1, kFirstCode, kEndedEarly},
   };
-  std::size_t wholeMails = 0;
+  DialogueOptions::WholeMailCounts wholeMails;
   Shape shapes[4];
   shapes[1].outputBuffer = 1;  // no question fits: each goes the long way
   shapes[2].encoding = Encoding::Utf8;
@@ -390,7 +390,8 @@ TEST(Dialogue, CodesOnly) {
       EXPECT_EQ(whole.err, codes.err) << name << ": as the whole dialogue";
     }
   }
-  EXPECT_GT(wholeMails, 0u) << "the batch shape never took a mail whole";
+  EXPECT_GT(wholeMails.afterPurpose, 0u) << "the batch shape never took the answers after a purpose at once";
+  EXPECT_GT(wholeMails.fromGoOn, 0u) << "the batch shape never took a mail whole from the go-on question";
 }
 
 TEST(Dialogue, MessagesFollowTheErrorStreamsEncoding) {
@@ -640,23 +641,27 @@ TEST(Dialogue, WholeMailsGiveTheSameBytesAsOneQuestionAtATime) {
     const char* name;
     std::size_t inputBuffer, outputBuffer, chunk;
     Encoding encoding;
+    bool codesOnly = false;
   };
   static const Way kWays[] = {
       {"default buffers", 0, 0, 1 << 20, Encoding::Cp932},
       {"UTF-8", 0, 0, 1 << 20, Encoding::Utf8},
       {"small reads", 0, 0, 7, Encoding::Cp932},
+      {"only the codes", 0, 0, 1 << 20, Encoding::Utf8, true},
       {"an input buffer too small for the quick reads", 64, 0, 1 << 20, Encoding::Cp932},
       {"an input buffer just large enough", 80, 300, 1 << 20, Encoding::Utf8},
       {"a small output buffer", 200, 50, 13, Encoding::Cp932},
+      {"an output buffer smaller than a code", 200, 20, 1 << 20, Encoding::Utf8, true},
   };
   std::mt19937 rng(7);
-  std::size_t whole = 0, mails = 0;
+  std::size_t mails = 0;
+  DialogueOptions::WholeMailCounts whole;
   for (int batch = 0; batch < 1000; ++batch) {
     const int count = 1 + static_cast<int>(rng() % 12);
     const std::string input = randomBatch(rng, count);
     mails += static_cast<std::size_t>(count);
     for (const Way& w : kWays) {
-      const auto once = [&](bool wholeMails, std::size_t* counted) {
+      const auto once = [&](bool wholeMails, DialogueOptions::WholeMailCounts* counted) {
         StringSource source(input, w.chunk);
         StringSink out, err;
         std::vector<char> in(w.inputBuffer), ob(w.outputBuffer);
@@ -664,22 +669,28 @@ TEST(Dialogue, WholeMailsGiveTheSameBytesAsOneQuestionAtATime) {
         options.outputEncoding = options.errorEncoding = w.encoding;
         options.inputBuffer = in;
         options.outputBuffer = ob;
+        options.codesOnly = w.codesOnly;
         options.inputMayWait = false;
         options.wholeMails = wholeMails;
-        options.wholeMailCount = counted;
+        options.wholeMailCounts = counted;
         const int status = runDialogue(source, out, err, options);
         return std::to_string(status) + "\n" + out.text + "\n--\n" + err.text;
       };
-      std::size_t counted = 0, none = 0;
+      DialogueOptions::WholeMailCounts counted, none;
       const std::string general = once(false, &none);
       ASSERT_EQ(once(true, &counted), general) << w.name << ", input \"" << input << "\"";
-      EXPECT_EQ(none, 0u) << w.name;
-      if (w.inputBuffer == 0) whole += counted;
+      EXPECT_EQ(none.afterPurpose + none.fromGoOn, 0u) << w.name;
+      if (w.inputBuffer == 0) {
+        whole.afterPurpose += counted.afterPurpose;
+        whole.fromGoOn += counted.fromGoOn;
+      }
     }
   }
-  // Many mails are plain throughout, before a bad answer or a cut-off input: in the three ways with
-  // default buffers, the whole-mail way must have taken more than a third of them.
-  EXPECT_GT(whole, mails) << "of " << mails << " mails in each of the ways";
+  // Many mails are plain throughout, before a bad answer or a cut-off input: in the four ways with
+  // default buffers, the whole-mail ways must have taken more than a third of them, and most of those
+  // from the question whether to go on, as every mail but a batch's first may be.
+  EXPECT_GT(whole.afterPurpose + whole.fromGoOn, 4 * mails / 3) << "of " << mails << " mails in each of the ways";
+  EXPECT_GT(whole.fromGoOn, whole.afterPurpose) << "of " << mails << " mails in each of the ways";
 }
 
 TEST(Dialogue, HelpFitsEightyColumnsAndNamesEveryQuestion) { expectHelpFits(MailcodeProgram); }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "iconv_helper.h"
+#include "record_words.h"
 
 namespace {
 
@@ -289,6 +290,35 @@ TEST(Encode, RandomRecordsRenderAsGroupsThroughTheAlphabet) {
     // Encoding again changes nothing.
     ASSERT_EQ(codeOf(r.encode()), first);
     ASSERT_EQ(bytesOf(r), recordAfter);
+  }
+}
+
+// The two words that a batch keeps a record in while it takes a mail: any field set there, also the one
+// that crosses from the low word to the high one, is the record's setField, and the UTF-8 code made from
+// them is the code page 932 one, character by character.
+TEST(RecordWords, FieldsAndTheUtf8CodeAgreeWithTheRecord) {
+  std::mt19937 rng(20261225);
+  for (int i = 0; i < 20000; ++i) {
+    MailRecord r;
+    for (auto& b : r.bits) b = static_cast<std::uint8_t>(rng());
+    for (const Field f : field::all) {
+      const auto value = static_cast<std::uint32_t>(rng()) & ((std::uint32_t{1} << f.width) - 1);
+      const auto words = record_words::withField(record_words::load(r.bits), f, value);
+      r.setField(f, static_cast<std::int32_t>(value));
+      MailRecord viaWords = r;
+      record_words::store(viaWords.bits, words);
+      ASSERT_EQ(bytesOf(viaWords), bytesOf(r)) << "field at bit " << f.firstBit << " = " << value;
+      ASSERT_EQ(record_words::fieldOf(words, f), value) << "field at bit " << f.firstBit;
+    }
+    const std::string cp932 = codeOf(r.encode());
+    std::string expected;
+    for (std::size_t k = 0; k < cp932.size(); k += 2) {
+      const int v = codeValueOf(static_cast<unsigned char>(cp932[k]), static_cast<unsigned char>(cp932[k + 1]));
+      expected += v < 0 ? std::string(CodeSeparatorUtf8) : std::string(CodeAlphabetUtf8.substr(3 * v, 3));
+    }
+    std::string utf8(CODE_TEXT_UTF8_BYTES, '?');
+    record_words::renderUtf8(utf8.data(), record_words::load(r.bits));
+    ASSERT_EQ(utf8, expected);
   }
 }
 
