@@ -184,12 +184,13 @@ class Session {
   // first question left to ask the general way (or QUESTION_COUNT).
   template <Encoding E, std::size_t... I>
   Outcome takeRest(std::int32_t purposeAnswer, std::size_t& from, std::index_sequence<I...>);
-  // One answer of a mail taken at once, into the record's words `w`; false, with the question in `stop`,
-  // at the first answer that is not plain, or that does not fit its field: then `misfit`, and the value
-  // is in `answer`.
+  // One answer of a mail taken at once, the next of the plain answers `ahead` (`taken` of them so far),
+  // into the record's words `w`; false, with the question in `stop`, when there is none left, or when it
+  // does not fit its field: then `misfit`, that answer counts as taken, and its value is in `answer`.
   template <std::size_t I>
-  MAILCODE_ALWAYS_INLINE bool take(record_words::Words& w, std::int32_t purposeAnswer, std::size_t& stop, bool& misfit,
-                                   std::int32_t& answer);
+  MAILCODE_ALWAYS_INLINE bool take(record_words::Words& w, std::int32_t purposeAnswer,
+                                   std::span<const std::int32_t> ahead, std::size_t& taken, std::size_t& stop,
+                                   bool& misfit, std::int32_t& answer);
   // Warns that `answer` does not fit the field of Questions[question], and keeps its low bits there.
   void takeMisfit(std::size_t question, std::int32_t answer);
 
@@ -291,21 +292,24 @@ Session::Outcome Session::takeMails(Place& at, bool& goOn, std::index_sequence<I
   Words w = record_words::load(record_.bits);
   const BetweenCodes<E>& anyKinds = BetweenCodesTexts<E>[0];
   for (;;) {
-    std::int32_t answer = 0;
-    if (!reader_.nextPlain(answer)) {
+    // The go-on answer, the purpose and the questions after it, as many as any purpose brings.
+    const std::span<const std::int32_t> ahead = reader_.plainAhead(1 + QUESTION_COUNT);
+    if (ahead.empty()) {
       record_words::store(record_.bits, w);
       return askGoOn<E>(goOn);
     }
-    goOn = answer != 0;
-    std::int32_t purpose = 0;
-    if (!goOn || !reader_.nextPlain(purpose)) {
+    goOn = ahead[0] != 0;
+    if (!goOn || ahead.size() == 1) {
+      reader_.takePlain(1);
       record_words::store(record_.bits, w);
       if (!codesOnly_) out_.write(anyKinds.throughGoOn());
       return Outcome::Answered;  // the user is done, or the purpose goes the general way
     }
+    const std::int32_t purpose = ahead[1];
     if ((static_cast<std::uint32_t>(purpose) >> field::purpose.width) != 0) {
       // As its own question takes it: the value's low bits and a warning, and the purpose as answered
       // decides what is asked.
+      reader_.takePlain(2);
       record_words::store(record_.bits, w);
       if (!codesOnly_) out_.write(anyKinds.through(0, MailRests<E>[0]));
       if (out_.failed()) return Outcome::OutputFailed;
@@ -317,9 +321,12 @@ Session::Outcome Session::takeMails(Place& at, bool& goOn, std::index_sequence<I
     w.low = record_words::set(record_words::set(w.low, field::purpose, static_cast<std::uint32_t>(purpose)),
                               field::zero15, 0);
     const unsigned kinds = kindsAsked(purpose);
+    std::size_t taken = 2;
     std::size_t stop = QUESTION_COUNT;
     bool misfit = false;
-    static_cast<void>(((I == 0 || take<I>(w, purpose, stop, misfit, answer)) && ...));
+    std::int32_t answer = 0;
+    static_cast<void>(((I == 0 || take<I>(w, purpose, ahead, taken, stop, misfit, answer)) && ...));
+    reader_.takePlain(taken);
     const BetweenCodes<E>& between = BetweenCodesTexts<E>[kinds];
     if (stop != QUESTION_COUNT) {
       // The texts before the answer go out, and the general way takes it from its question on; a
@@ -391,7 +398,10 @@ Session::Outcome Session::takeRest(std::int32_t purposeAnswer, std::size_t& from
     std::size_t stop = QUESTION_COUNT;
     bool misfit = false;
     std::int32_t answer = 0;
-    static_cast<void>(((I == 0 || I < from || take<I>(w, purposeAnswer, stop, misfit, answer)) && ...));
+    const std::span<const std::int32_t> ahead = reader_.plainAhead(QUESTION_COUNT - from);
+    std::size_t taken = 0;
+    static_cast<void>(((I == 0 || I < from || take<I>(w, purposeAnswer, ahead, taken, stop, misfit, answer)) && ...));
+    reader_.takePlain(taken);
     record_words::store(record_.bits, w);
     if (stop == QUESTION_COUNT) {
       if (!codesOnly_) out_.write(rest.between(written, QUESTION_COUNT - 1));
@@ -418,14 +428,15 @@ Session::Outcome Session::takeRest(std::int32_t purposeAnswer, std::size_t& from
 }
 
 template <std::size_t I>
-bool Session::take(record_words::Words& w, std::int32_t purposeAnswer, std::size_t& stop, bool& misfit,
-                   std::int32_t& answer) {
+bool Session::take(record_words::Words& w, std::int32_t purposeAnswer, std::span<const std::int32_t> ahead,
+                   std::size_t& taken, std::size_t& stop, bool& misfit, std::int32_t& answer) {
   constexpr Question Q = Questions[I];
   if (!isAsked(Q.asked, purposeAnswer)) return true;
-  if (!reader_.nextPlain(answer)) {
+  if (taken == ahead.size()) {
     stop = I;
     return false;
   }
+  answer = ahead[taken++];
   if ((static_cast<std::uint32_t>(answer) >> Q.field.width) != 0) {
     stop = I;
     misfit = true;

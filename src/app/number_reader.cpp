@@ -31,7 +31,14 @@ NumberReader::NumberReader(InputSource& source, std::span<char> buffer) : source
 std::size_t NumberReader::fill(std::size_t count) {
   while (end_ - begin_ < count && !ended_) {
     if (begin_ > 0) {
-      countLinesTo(begin_);  // the bytes before are about to go
+      countLinesTo(begin_);       // the bytes before are about to go
+      if (ahead_.at == begin_) {  // the answers read ahead move with their bytes
+        for (std::size_t i = ahead_.next; i < ahead_.count; ++i) ahead_.ends[i] -= begin_;
+        ahead_.at = 0;
+        ahead_.readTo -= begin_;
+      } else {
+        ahead_.at = Window::NONE;
+      }
       std::memmove(buffer_.data(), buffer_.data() + begin_, end_ - begin_);
       end_ -= begin_;
       begin_ = 0;
@@ -73,7 +80,15 @@ void NumberReader::countLinesTo(std::size_t pos) {
     const std::uint64_t to = (std::uint64_t{1} << (pos - window_.base)) - 1;
     lines_ += static_cast<std::size_t>(std::popcount(window_.lineEnds & from & to));
   } else {
-    for (std::size_t i = counted_; i < pos; ++i) {
+    std::size_t i = counted_;
+    // Whole blocks of 64 bytes by their masks, the rest a byte at a time: the answers read ahead leave
+    // the lines to be counted when a message asks for one, or when the bytes are about to go.
+    for (; pos - i >= 64; i += 64) {
+      const Classes c = classify(buffer_.data() + i);
+      lines_ += static_cast<std::size_t>(std::popcount(c.cr | (c.lf & ~(c.cr << 1) & ~std::uint64_t{afterCr_})));
+      afterCr_ = (c.cr >> 63) != 0;
+    }
+    for (; i < pos; ++i) {
       const char c = buffer_[i];
       if (c == '\r' || (c == '\n' && !afterCr_)) ++lines_;
       afterCr_ = c == '\r';
@@ -169,23 +184,86 @@ NumberReader::Result NumberReader::nextSlow() {
   return nextByCharacter();
 }
 
-bool NumberReader::nextPlainSlow(Result& r) {
-  // A byte order mark is skipped only by next(); a window already at the read position would only say
-  // again what it said; a buffer too small for a window never has one.
-  if (atStart_ || window_.base == begin_ || buffer_.size() < Window::NEEDS || fill(Window::NEEDS) < Window::NEEDS)
-    return false;
-  classifyWindow();
-  return nextQuick(r);
+void NumberReader::readAhead(std::size_t want) {
+  if (begin_ != ahead_.at) {  // something else has read since: what was read ahead is gone
+    ahead_.next = ahead_.count = 0;
+    ahead_.at = ahead_.readTo = begin_;
+    ahead_.stuck = false;
+  }
+  // The answers still ahead move to the front, so that a window's worth fits after them.
+  const std::size_t left = ahead_.count - ahead_.next;
+  for (std::size_t i = 0; i < left; ++i) {
+    ahead_.values[i] = ahead_.values[ahead_.next + i];
+    ahead_.ends[i] = ahead_.ends[ahead_.next + i];
+  }
+  ahead_.next = 0;
+  ahead_.count = left;
+  // A byte order mark is skipped only by next(); a buffer too small for a window never has one.
+  if (atStart_ || buffer_.size() < Window::NEEDS) return;
+  while (ahead_.count < want && !ahead_.stuck) {
+    if (end_ - ahead_.readTo < Window::NEEDS) {
+      // The buffer must hold the answers ahead and a window after them.
+      if (ahead_.readTo - begin_ + Window::NEEDS > buffer_.size()) return;
+      fill(ahead_.readTo - begin_ + Window::NEEDS);
+      if (end_ - ahead_.readTo < Window::NEEDS) return;  // the last bytes go the general way
+    }
+    readAheadWindow();
+  }
 }
 
-void NumberReader::classifyWindow() {
-  // The line ends before the new window are counted on the old one, and tell whether a CR comes just
-  // before it.
-  countLinesTo(begin_);
-  const char* const p = buffer_.data() + begin_;
-  Window w;
-  w.base = begin_;
-  std::uint64_t lf = 0, cr = 0;
+void NumberReader::readAheadWindow() {
+  using namespace number_reader_detail;
+  const std::size_t base = ahead_.readTo;
+  const Classes c = classify(buffer_.data() + base);
+  // readTo is never inside a word, so the window begins with white space or a word; each word is
+  // paired with its end in order. Byte 63 counts as a byte of a word that is no digit.
+  const std::uint64_t words = ~c.spaces | Window::LAST;
+  const std::uint64_t digits = c.digits & ~Window::LAST;
+  const std::uint64_t signs = c.numberStarts & ~c.digits & ~Window::LAST;
+  std::uint64_t starts = words & ~(words << 1);
+  std::uint64_t ends = ~words & (words << 1);  // the white space just after each word
+  // What makes a word no plain answer: a byte that is no digit, but a sign that begins it before a
+  // digit; and an eleventh digit in a row. The words that end before the first such byte are plain
+  // answers in form.
+  const std::uint64_t two = digits & (digits >> 1);
+  const std::uint64_t four = two & (two >> 2);
+  const std::uint64_t eleven = four & (four >> 4) & (two >> 8) & (digits >> 10);
+  const std::uint64_t bad = (words & ~digits & ~(signs & starts & (digits >> 1))) | eleven;
+  const auto firstBad = static_cast<unsigned>(std::countr_zero(bad));  // byte 63 at the latest
+  ends &= (std::uint64_t{1} << firstBad) - 1;
+  const char* const bytes = buffer_.data() + base;
+  std::size_t n = ahead_.count;
+  bool outOfRange = false;
+  for (; ends != 0; ++n) {
+    const auto start = static_cast<unsigned>(std::countr_zero(starts));
+    const auto end = static_cast<unsigned>(std::countr_zero(ends));
+    const unsigned sign = static_cast<unsigned>(signs >> start) & 1;
+    const bool negative = ((c.minus >> start) & 1) != 0;
+    if (!digitsValue(bytes + start + sign, end - start - sign, negative, ahead_.values[n])) {
+      outOfRange = true;
+      break;
+    }
+    ahead_.ends[n] = base + end;
+    starts &= starts - 1;
+    ends &= ends - 1;
+  }
+  if (n > ahead_.count) {
+    ahead_.readTo = ahead_.ends[n - 1];
+  } else if (!outOfRange && firstBad == Window::BYTES) {
+    // No word ends in the window: white space up to a word that reaches its end, which the next
+    // window begins with, unless it began this one.
+    const auto start = static_cast<unsigned>(std::countr_zero(starts));
+    ahead_.stuck = start == 0;
+    ahead_.readTo = base + start;
+  }
+  ahead_.count = n;
+  // The word after the last answer read is no plain answer: nothing more is read ahead until
+  // something else has read it.
+  if (outOfRange || firstBad < Window::BYTES) ahead_.stuck = true;
+}
+
+NumberReader::Classes NumberReader::classify(const char* p) {
+  Classes c{};
 #if defined(MAILCODE_SSE2_CLASSIFIER)
   // Sixteen bytes at a time. Each class is a range, moved to the bottom of the signed bytes so that one
   // signed compare tells whether a byte lies in it.
@@ -200,33 +278,43 @@ void NumberReader::classifyWindow() {
     const __m128i digit = below(v, '0', 10);
     const __m128i minus = _mm_cmpeq_epi8(v, _mm_set1_epi8('-'));
     const __m128i start = _mm_or_si128(_mm_or_si128(digit, minus), _mm_cmpeq_epi8(v, _mm_set1_epi8('+')));
-    lf |= bitsOf(_mm_cmpeq_epi8(v, _mm_set1_epi8('\n'))) << (16 * i);
-    cr |= bitsOf(_mm_cmpeq_epi8(v, _mm_set1_epi8('\r'))) << (16 * i);
-    w.nonSpaces |= bitsOf(space) << (16 * i);
-    w.nonDigits |= bitsOf(digit) << (16 * i);
-    w.numberStarts |= bitsOf(start) << (16 * i);
-    w.minus |= bitsOf(minus) << (16 * i);
+    c.lf |= bitsOf(_mm_cmpeq_epi8(v, _mm_set1_epi8('\n'))) << (16 * i);
+    c.cr |= bitsOf(_mm_cmpeq_epi8(v, _mm_set1_epi8('\r'))) << (16 * i);
+    c.spaces |= bitsOf(space) << (16 * i);
+    c.digits |= bitsOf(digit) << (16 * i);
+    c.numberStarts |= bitsOf(start) << (16 * i);
+    c.minus |= bitsOf(minus) << (16 * i);
   }
 #else
   for (std::size_t i = 0; i < 64; ++i) {
-    const auto c = static_cast<unsigned char>(p[i]);
+    const auto b = static_cast<unsigned char>(p[i]);
     const std::uint64_t bit = std::uint64_t{1} << i;
-    if (isAsciiSpace(c)) w.nonSpaces |= bit;
-    if (c >= '0' && c <= '9') w.nonDigits |= bit;
-    if ((c >= '0' && c <= '9') || c == '+' || c == '-') w.numberStarts |= bit;
-    if (c == '-') w.minus |= bit;
-    if (c == LF) lf |= bit;
-    if (c == CR) cr |= bit;
+    if (isAsciiSpace(b)) c.spaces |= bit;
+    if (b >= '0' && b <= '9') c.digits |= bit;
+    if ((b >= '0' && b <= '9') || b == '+' || b == '-') c.numberStarts |= bit;
+    if (b == '-') c.minus |= bit;
+    if (b == LF) c.lf |= bit;
+    if (b == CR) c.cr |= bit;
   }
 #endif
+  return c;
+}
+
+void NumberReader::classifyWindow() {
+  // The line ends before the new window are counted on the old one, and tell whether a CR comes just
+  // before it.
+  countLinesTo(begin_);
+  const Classes c = classify(buffer_.data() + begin_);
+  Window w;
+  w.base = begin_;
   // Each CR ends a line, and each LF that no CR comes just before, also the CR just before the window.
-  w.lineEnds = (cr | (lf & ~(cr << 1) & ~std::uint64_t{afterCr_})) & ~Window::LAST;
+  w.lineEnds = (c.cr | (c.lf & ~(c.cr << 1) & ~std::uint64_t{afterCr_})) & ~Window::LAST;
   // Byte 63 is left out of every class, so that nothing reaching it reads as complete.
   // The masks were built as white space and digits; they are kept the other way round.
-  w.nonSpaces = ~w.nonSpaces | Window::LAST;
-  w.nonDigits = ~w.nonDigits | Window::LAST;
-  w.numberStarts &= ~Window::LAST;
-  w.minus &= ~Window::LAST;
+  w.nonSpaces = ~c.spaces | Window::LAST;
+  w.nonDigits = ~c.digits | Window::LAST;
+  w.numberStarts = c.numberStarts & ~Window::LAST;
+  w.minus = c.minus & ~Window::LAST;
   window_ = w;
 }
 

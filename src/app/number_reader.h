@@ -48,16 +48,27 @@ class NumberReader {
     return nextSlow();
   }
 
-  // The next answer if it is plain: ASCII digits with an optional + or -, in the signed 32-bit range,
-  // after ASCII white space and before it. False, with nothing consumed, for anything else, which next()
-  // then reads the general way. For a caller that takes several answers at once when the input cannot
-  // wait: this may read the input for more bytes.
-  MAILCODE_ALWAYS_INLINE bool nextPlain(std::int32_t& value) {
+  // The plain answers ahead of the read position, for a caller that takes many in a row when the input
+  // cannot wait: ASCII digits with an optional + or -, in the signed 32-bit range, after ASCII white
+  // space and before it. At least `want` of them (at most WANT_MOST), unless an answer that is not plain
+  // or the end of the input comes first; none are taken until takePlain(). This may read the input for
+  // more bytes. The answers are read a window at a time, so that one does not wait for the search of
+  // the one before it; the span holds until the next call of any other function.
+  static constexpr std::size_t WANT_MOST = 16;
+  MAILCODE_ALWAYS_INLINE std::span<const std::int32_t> plainAhead(std::size_t want) {
+    if (begin_ != ahead_.at || ahead_.count - ahead_.next < want) readAhead(want);
+    return {ahead_.values.data() + ahead_.next, ahead_.count - ahead_.next};
+  }
+
+  // Takes the first `count` answers that plainAhead() gave, as next() would have.
+  MAILCODE_ALWAYS_INLINE void takePlain(std::size_t count) {
+    if (count == 0) return;
+    ahead_.next += count;
+    begin_ = ahead_.at = ahead_.ends[ahead_.next - 1];
+    // A number holds no line end, so the line of its last digit is its own.
+    wordStart_ = begin_ - 1;
+    wordLineKnown_ = false;
     recording_ = false;
-    Result r;
-    if (!nextQuick(r) && !nextPlainSlow(r)) return false;
-    value = r.value;
-    return true;
   }
 
   // How many answers, good or bad, were read a character at a time: the rest went the quick way. For
@@ -104,12 +115,33 @@ class NumberReader {
   // next() when the quick path failed: classifies the bytes from the read position into a new window
   // and tries again, then takes the general way.
   MAILCODE_NOINLINE Result nextSlow();
-  // nextPlain() when the quick path failed: a new window at the read position, if it is not there
-  // already, and the quick path again.
-  MAILCODE_NOINLINE bool nextPlainSlow(Result& r);
+  // The classes of the 64 bytes at `p`, bit i for byte p[i], as the window keeps them but for byte 63,
+  // and its line feeds and carriage returns.
+  struct Classes {
+    std::uint64_t spaces, digits, numberStarts, minus, lf, cr;
+  };
+  static Classes classify(const char* p);
 
   // Classifies the bytes from the read position into window_; needs Window::NEEDS buffered bytes.
   void classifyWindow();
+
+  // The plain answers read ahead for plainAhead(): each one's value and where its word ends in the
+  // buffer. They are good while the read position is `at`, where the last one taken ended (or where
+  // they begin): anything else that reads moves it on, and a refill that moves the bytes moves them too.
+  struct Ahead {
+    // Room for the answers wanted and those of one more window, one every two bytes at most.
+    static constexpr std::size_t CAPACITY = WANT_MOST + Window::BYTES / 2 + 1;
+    std::array<std::int32_t, CAPACITY> values;
+    std::array<std::size_t, CAPACITY> ends;
+    std::size_t next = 0, count = 0;  // values[next, count) are ahead
+    std::size_t at = Window::NONE;
+    std::size_t readTo = 0;  // where reading ahead goes on: never inside a word
+    bool stuck = false;      // the word at readTo is no plain answer
+  };
+  // Reads plain answers ahead, after those it holds, until it holds `want` or cannot read more.
+  MAILCODE_NOINLINE void readAhead(std::size_t want);
+  // Reads the plain answers of the window at readTo after those in ahead_, and moves readTo on.
+  void readAheadWindow();
 
   // next() the general way, a character at a time, from the read position; kept apart from the quick
   // path of next() so that the common case stays small.
@@ -145,6 +177,7 @@ class NumberReader {
   bool wordLineKnown_ = true;
   std::size_t wordLine_ = 0;
   Window window_;
+  Ahead ahead_;
   Snippet snippet_;
   std::size_t wordsByCharacter_ = 0;
 };
