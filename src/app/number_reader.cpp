@@ -251,7 +251,8 @@ void NumberReader::readAheadWindow() {
     ahead_.readTo = ahead_.ends[n - 1];
   } else if (!outOfRange && firstBad == Window::BYTES) {
     // No word ends in the window: white space up to a word that reaches its end, which the next
-    // window begins with, unless it began this one.
+    // window begins with. That word does not begin this one, as 63 bytes hold a byte that is no
+    // digit or eleven digits in a row; were it so, nothing more would be read ahead.
     const auto start = static_cast<unsigned>(std::countr_zero(starts));
     ahead_.stuck = start == 0;
     ahead_.readTo = base + start;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <cstdio>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -24,37 +25,44 @@ std::string escaped(const std::string& bytes) {
   return out;
 }
 
-// Reads numbers with `reader` until the end of its input, dropping the rest of the line after each bad
-// answer as the dialogue does, and appends a description of each result to `out`: "12", "NaN(abc)",
-// "Range(9999999999)", "End"; with `lines`, each answer's line after it: "12@3".
-// `words` counts the answers read, good or bad.
-std::string traceRest(NumberReader& reader, std::string out, bool lines = false, std::size_t* words = nullptr) {
-  for (int guard = 0; guard < 1000; ++guard) {
-    const NumberReader::Result r = reader.next();
-    if (words != nullptr && r.status != NumberReader::Status::End && r.status != NumberReader::Status::ReadFailed)
-      ++*words;
-    if (!out.empty()) out += ' ';
-    const std::string at = lines ? "@" + std::to_string(reader.line()) : "";
-    switch (r.status) {
-      case NumberReader::Status::Number:
-        out += std::to_string(r.value) + at;
-        continue;
-      case NumberReader::Status::End:
-        return out + "End";
-      case NumberReader::Status::ReadFailed:
-        return out + "Failed";
-      case NumberReader::Status::NotANumber:
-        out += "NaN(";
-        break;
-      case NumberReader::Status::OutOfRange:
-        out += "Range(";
-        break;
-    }
-    reader.discardLine();
-    const Snippet& snippet = reader.snippet();
-    out += escaped(std::string(reinterpret_cast<const char*>(snippet.bytes.data()), snippet.size)) +
-           (snippet.truncated ? "..." : "") + ")" + at;
+// Reads one answer with `reader`, dropping the rest of the line after a bad one as the dialogue does, and
+// appends its description to `out`: "12", "NaN(abc)", "Range(9999999999)", "End", "Failed"; with
+// `lines`, its line after it: "12@3". False at the end of the input. `words` counts the answers read,
+// good or bad.
+bool traceOne(NumberReader& reader, std::string& out, bool lines, std::size_t* words) {
+  const NumberReader::Result r = reader.next();
+  if (words != nullptr && r.status != NumberReader::Status::End && r.status != NumberReader::Status::ReadFailed)
+    ++*words;
+  if (!out.empty()) out += ' ';
+  const std::string at = lines ? "@" + std::to_string(reader.line()) : "";
+  switch (r.status) {
+    case NumberReader::Status::Number:
+      out += std::to_string(r.value) + at;
+      return true;
+    case NumberReader::Status::End:
+      out += "End";
+      return false;
+    case NumberReader::Status::ReadFailed:
+      out += "Failed";
+      return false;
+    case NumberReader::Status::NotANumber:
+      out += "NaN(";
+      break;
+    case NumberReader::Status::OutOfRange:
+      out += "Range(";
+      break;
   }
+  reader.discardLine();
+  const Snippet& snippet = reader.snippet();
+  out += escaped(std::string(reinterpret_cast<const char*>(snippet.bytes.data()), snippet.size)) +
+         (snippet.truncated ? "..." : "") + ")" + at;
+  return true;
+}
+
+// Reads answers as traceOne() does until the end of the input, after the description `out`.
+std::string traceRest(NumberReader& reader, std::string out, bool lines = false, std::size_t* words = nullptr) {
+  for (int guard = 0; guard < 1000; ++guard)
+    if (!traceOne(reader, out, lines, words)) return out;
   return out + " (no end)";
 }
 
@@ -251,6 +259,89 @@ TEST(NumberReader, ReadsAcrossItsBlocksAsByCharacter) {
           const std::string expected = trace(input, 3, 1, true);
           ASSERT_EQ(trace(input, 65536, 1 << 20, true), expected) << "input \"" << escaped(input) << "\"";
         }
+}
+
+// The whole input described as trace() describes it with lines, read as a batch reads it: the plain
+// answers ahead as plainAhead() gives them, asking for a random number and taking a random number of
+// them, and one answer by next() whenever none is ahead. `ahead` counts the answers taken from plainAhead().
+std::string traceAhead(const std::string& input, std::size_t bufferSize, std::size_t chunk, std::mt19937& rng,
+                       std::size_t* ahead = nullptr) {
+  StringSource source(input, chunk);
+  std::vector<char> buffer(bufferSize);
+  NumberReader reader(source, buffer);
+  std::string out;
+  for (int guard = 0; guard < 1000; ++guard) {
+    const std::size_t want = 1 + rng() % NumberReader::WANT_MOST;
+    const std::span<const std::int32_t> plain = reader.plainAhead(want);
+    if (plain.empty()) {  // one answer the general way
+      if (!traceOne(reader, out, true, nullptr)) return out;
+      continue;
+    }
+    const std::size_t take = 1 + rng() % plain.size();
+    const std::vector<std::int32_t> values(plain.begin(), plain.begin() + static_cast<std::ptrdiff_t>(take));
+    for (std::size_t i = 0; i < take; ++i) {
+      reader.takePlain(1);
+      if (!out.empty()) out += ' ';
+      out += std::to_string(values[i]) + "@" + std::to_string(reader.line());
+    }
+    if (ahead != nullptr) *ahead += take;
+  }
+  return out + " (no end)";
+}
+
+TEST(NumberReader, PlainAnswersAheadReadAsNextReadsThem) {
+  // A batch takes the plain answers ahead a window at a time, and next() reads whatever is not plain.
+  // Mixed so, in any buffer and any reads, they must give every answer and every line as a character at
+  // a time does: the words below come in random order, with every kind of white space and line end and
+  // runs of spaces that carry them across the windows' edges.
+  const std::string words[] = {"0",
+                               "7",
+                               "-7",
+                               "+7",
+                               "12",
+                               "255",
+                               "65535",
+                               "1234567",
+                               "12345678",
+                               "123456789",
+                               "1234567890",
+                               "2147483647",
+                               "2147483648",
+                               "-2147483648",
+                               "-2147483649",
+                               "9999999999",
+                               "99999999999",
+                               "00000000001",
+                               "-",
+                               "+",
+                               "+-1",
+                               "1-",
+                               "x",
+                               "\x82\x4f",
+                               "1\x82\x50",
+                               "\x81\x7b"
+                               "5",
+                               "\xef\xbc\x91"};
+  const std::string spaces[] = {
+      " ", " ", " ", "\n", "\r\n", "\r", "\t", "\v\f", "\x81\x40", std::string(30, ' '), std::string(70, ' ')};
+  std::mt19937 rng(20261225);
+  std::size_t ahead = 0, answers = 0;
+  for (int round = 0; round < 3000; ++round) {
+    std::string input;
+    const int count = 1 + static_cast<int>(rng() % 60);
+    for (int i = 0; i < count; ++i) {
+      // Mostly plain answers, as a batch has them.
+      input += rng() % 4 != 0 ? words[rng() % 5] : words[rng() % std::size(words)];
+      input += spaces[rng() % std::size(spaces)];
+    }
+    const std::string expected = trace(input, 3, 1, true, nullptr, &answers);
+    static const std::size_t kBuffers[] = {72, 100, 200, 65536};
+    const std::size_t buffer = kBuffers[rng() % std::size(kBuffers)];
+    const std::size_t chunk = rng() % 3 == 0 ? 1 + rng() % 13 : std::size_t{1} << 20;
+    ASSERT_EQ(traceAhead(input, buffer, chunk, rng, &ahead), expected)
+        << "buffer " << buffer << ", reads of " << chunk << ", input \"" << escaped(input) << "\"";
+  }
+  EXPECT_GT(ahead, answers / 3) << "of " << answers << " answers, good or bad";
 }
 
 TEST(NumberReader, CountsLines) {
