@@ -60,6 +60,14 @@ constexpr unsigned kindsAsked(std::int32_t purposeAnswer) {
     if (isAsked(a, purposeAnswer)) kinds |= 1u << static_cast<unsigned>(a);
   return kinds;
 }
+// The same for each purpose that its field holds as it is, looked up rather than worked out.
+constexpr std::uint32_t PURPOSES = std::uint32_t{1} << field::purpose.width;
+inline constexpr auto KindsOfPurpose = [] {
+  std::array<std::uint8_t, PURPOSES> kinds{};
+  for (std::uint32_t p = 0; p < PURPOSES; ++p)
+    kinds[p] = static_cast<std::uint8_t>(kindsAsked(static_cast<std::int32_t>(p)));
+  return kinds;
+}();
 
 // The texts of the questions after the purpose that one set of kinds brings, in encoding E, joined while
 // compiling from Questions so that a mail whose answers are all plain gets them in one copy; and where
@@ -306,7 +314,7 @@ Session::Outcome Session::takeMails(Place& at, bool& goOn, std::index_sequence<I
       return Outcome::Answered;  // the user is done, or the purpose goes the general way
     }
     const std::int32_t purpose = ahead[1];
-    if ((static_cast<std::uint32_t>(purpose) >> field::purpose.width) != 0) {
+    if (static_cast<std::uint32_t>(purpose) >= PURPOSES) {
       // As its own question takes it: the value's low bits and a warning, and the purpose as answered
       // decides what is asked.
       reader_.takePlain(2);
@@ -320,7 +328,7 @@ Session::Outcome Session::takeMails(Place& at, bool& goOn, std::index_sequence<I
     }
     w.low = record_words::set(record_words::set(w.low, field::purpose, static_cast<std::uint32_t>(purpose)),
                               field::zero15, 0);
-    const unsigned kinds = kindsAsked(purpose);
+    const unsigned kinds = KindsOfPurpose[static_cast<std::uint32_t>(purpose)];
     std::size_t taken = 2;
     std::size_t stop = QUESTION_COUNT;
     bool misfit = false;

@@ -4,6 +4,7 @@
 #include <cassert>
 #include <cstring>  // memchr, memmove
 #include <string_view>
+#include <type_traits>  // true_type
 
 #include "text_cp932.h"
 
@@ -84,9 +85,10 @@ void NumberReader::countLinesTo(std::size_t pos) {
     // Whole blocks of 64 bytes by their masks, the rest a byte at a time: the answers read ahead leave
     // the lines to be counted when a message asks for one, or when the bytes are about to go.
     for (; pos - i >= 64; i += 64) {
-      const Classes c = classify(buffer_.data() + i);
-      lines_ += static_cast<std::size_t>(std::popcount(c.cr | (c.lf & ~(c.cr << 1) & ~std::uint64_t{afterCr_})));
-      afterCr_ = (c.cr >> 63) != 0;
+      std::uint64_t lf = 0, cr = 0;
+      lineEndsOf(buffer_.data() + i, lf, cr);
+      lines_ += static_cast<std::size_t>(std::popcount(cr | (lf & ~(cr << 1) & ~std::uint64_t{afterCr_})));
+      afterCr_ = (cr >> 63) != 0;
     }
     for (; i < pos; ++i) {
       const char c = buffer_[i];
@@ -190,17 +192,19 @@ void NumberReader::readAhead(std::size_t want) {
     ahead_.at = ahead_.readTo = begin_;
     ahead_.stuck = false;
   }
-  // The answers still ahead move to the front, so that a window's worth fits after them.
-  const std::size_t left = ahead_.count - ahead_.next;
-  for (std::size_t i = 0; i < left; ++i) {
-    ahead_.values[i] = ahead_.values[ahead_.next + i];
-    ahead_.ends[i] = ahead_.ends[ahead_.next + i];
+  // The answers still ahead move to the front when a window's worth would not fit after them.
+  if (ahead_.count + Ahead::WINDOW_MOST > Ahead::CAPACITY) {
+    const std::size_t left = ahead_.count - ahead_.next;
+    for (std::size_t i = 0; i < left; ++i) {
+      ahead_.values[i] = ahead_.values[ahead_.next + i];
+      ahead_.ends[i] = ahead_.ends[ahead_.next + i];
+    }
+    ahead_.next = 0;
+    ahead_.count = left;
   }
-  ahead_.next = 0;
-  ahead_.count = left;
   // A byte order mark is skipped only by next(); a buffer too small for a window never has one.
   if (atStart_ || buffer_.size() < Window::NEEDS) return;
-  while (ahead_.count < want && !ahead_.stuck) {
+  while (ahead_.count - ahead_.next < want && !ahead_.stuck) {
     if (end_ - ahead_.readTo < Window::NEEDS) {
       // The buffer must hold the answers ahead and a window after them.
       if (ahead_.readTo - begin_ + Window::NEEDS > buffer_.size()) return;
@@ -234,19 +238,28 @@ void NumberReader::readAheadWindow() {
   const char* const bytes = buffer_.data() + base;
   std::size_t n = ahead_.count;
   bool outOfRange = false;
-  for (; ends != 0; ++n) {
-    const auto start = static_cast<unsigned>(std::countr_zero(starts));
-    const auto end = static_cast<unsigned>(std::countr_zero(ends));
-    const unsigned sign = static_cast<unsigned>(signs >> start) & 1;
-    const bool negative = ((c.minus >> start) & 1) != 0;
-    if (!digitsValue(bytes + start + sign, end - start - sign, negative, ahead_.values[n])) {
-      outOfRange = true;
-      break;
+  // The answers in turn; each word before the first bad byte has its start and its end. A window with
+  // no sign in those words, the common case, is read without looking for one.
+  const auto read = [&](auto signed_) {
+    for (; ends != 0; ++n) {
+      // Byte 63 is no start that comes first: every end has its word's start below it.
+      const auto start = static_cast<unsigned>(std::countr_zero(starts | Window::LAST));
+      const auto end = static_cast<unsigned>(std::countr_zero(ends));
+      const unsigned sign = signed_ ? static_cast<unsigned>(signs >> start) & 1 : 0;
+      const bool negative = signed_ && ((c.minus >> start) & 1) != 0;
+      if (!digitsValue(bytes + start + sign, end - start - sign, negative, ahead_.values[n])) {
+        outOfRange = true;
+        return;
+      }
+      ahead_.ends[n] = base + end;
+      starts &= starts - 1;
+      ends &= ends - 1;
     }
-    ahead_.ends[n] = base + end;
-    starts &= starts - 1;
-    ends &= ends - 1;
-  }
+  };
+  if ((signs & ((std::uint64_t{1} << firstBad) - 1)) == 0)
+    read(std::false_type{});
+  else
+    read(std::true_type{});
   if (n > ahead_.count) {
     ahead_.readTo = ahead_.ends[n - 1];
   } else if (!outOfRange && firstBad == Window::BYTES) {
@@ -261,6 +274,23 @@ void NumberReader::readAheadWindow() {
   // The word after the last answer read is no plain answer: nothing more is read ahead until
   // something else has read it.
   if (outOfRange || firstBad < Window::BYTES) ahead_.stuck = true;
+}
+
+void NumberReader::lineEndsOf(const char* p, std::uint64_t& lf, std::uint64_t& cr) {
+#if defined(MAILCODE_SSE2_CLASSIFIER)
+  for (int i = 0; i < 4; ++i) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * i));
+    lf |= static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8('\n')))))
+          << (16 * i);
+    cr |= static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8('\r')))))
+          << (16 * i);
+  }
+#else
+  for (std::size_t i = 0; i < 64; ++i) {
+    if (p[i] == '\n') lf |= std::uint64_t{1} << i;
+    if (p[i] == '\r') cr |= std::uint64_t{1} << i;
+  }
+#endif
 }
 
 NumberReader::Classes NumberReader::classify(const char* p) {
@@ -279,8 +309,6 @@ NumberReader::Classes NumberReader::classify(const char* p) {
     const __m128i digit = below(v, '0', 10);
     const __m128i minus = _mm_cmpeq_epi8(v, _mm_set1_epi8('-'));
     const __m128i start = _mm_or_si128(_mm_or_si128(digit, minus), _mm_cmpeq_epi8(v, _mm_set1_epi8('+')));
-    c.lf |= bitsOf(_mm_cmpeq_epi8(v, _mm_set1_epi8('\n'))) << (16 * i);
-    c.cr |= bitsOf(_mm_cmpeq_epi8(v, _mm_set1_epi8('\r'))) << (16 * i);
     c.spaces |= bitsOf(space) << (16 * i);
     c.digits |= bitsOf(digit) << (16 * i);
     c.numberStarts |= bitsOf(start) << (16 * i);
@@ -294,8 +322,6 @@ NumberReader::Classes NumberReader::classify(const char* p) {
     if (b >= '0' && b <= '9') c.digits |= bit;
     if ((b >= '0' && b <= '9') || b == '+' || b == '-') c.numberStarts |= bit;
     if (b == '-') c.minus |= bit;
-    if (b == LF) c.lf |= bit;
-    if (b == CR) c.cr |= bit;
   }
 #endif
   return c;
@@ -306,10 +332,12 @@ void NumberReader::classifyWindow() {
   // before it.
   countLinesTo(begin_);
   const Classes c = classify(buffer_.data() + begin_);
+  std::uint64_t lf = 0, cr = 0;
+  lineEndsOf(buffer_.data() + begin_, lf, cr);
   Window w;
   w.base = begin_;
   // Each CR ends a line, and each LF that no CR comes just before, also the CR just before the window.
-  w.lineEnds = (c.cr | (c.lf & ~(c.cr << 1) & ~std::uint64_t{afterCr_})) & ~Window::LAST;
+  w.lineEnds = (cr | (lf & ~(cr << 1) & ~std::uint64_t{afterCr_})) & ~Window::LAST;
   // Byte 63 is left out of every class, so that nothing reaching it reads as complete.
   // The masks were built as white space and digits; they are kept the other way round.
   w.nonSpaces = ~c.spaces | Window::LAST;

@@ -115,12 +115,13 @@ class NumberReader {
   // next() when the quick path failed: classifies the bytes from the read position into a new window
   // and tries again, then takes the general way.
   MAILCODE_NOINLINE Result nextSlow();
-  // The classes of the 64 bytes at `p`, bit i for byte p[i], as the window keeps them but for byte 63,
-  // and its line feeds and carriage returns.
+  // The classes of the 64 bytes at `p`, bit i for byte p[i], as the window keeps them but for byte 63.
   struct Classes {
-    std::uint64_t spaces, digits, numberStarts, minus, lf, cr;
+    std::uint64_t spaces, digits, numberStarts, minus;
   };
   static Classes classify(const char* p);
+  // The line feeds and carriage returns of the 64 bytes at `p`, or-ed into `lf` and `cr`.
+  static void lineEndsOf(const char* p, std::uint64_t& lf, std::uint64_t& cr);
 
   // Classifies the bytes from the read position into window_; needs Window::NEEDS buffered bytes.
   void classifyWindow();
@@ -129,8 +130,11 @@ class NumberReader {
   // buffer. They are good while the read position is `at`, where the last one taken ended (or where
   // they begin): anything else that reads moves it on, and a refill that moves the bytes moves them too.
   struct Ahead {
-    // Room for the answers wanted and those of one more window, one every two bytes at most.
-    static constexpr std::size_t CAPACITY = WANT_MOST + Window::BYTES / 2 + 1;
+    // The answers of one window, one every two bytes at most; and room for several windows, so that
+    // those still ahead seldom need to move to the front.
+    static constexpr std::size_t WINDOW_MOST = Window::BYTES / 2 + 1;
+    static constexpr std::size_t CAPACITY = 128;
+    static_assert(CAPACITY >= WANT_MOST + WINDOW_MOST);
     std::array<std::int32_t, CAPACITY> values;
     std::array<std::size_t, CAPACITY> ends;
     std::size_t next = 0, count = 0;  // values[next, count) are ahead
