@@ -82,13 +82,17 @@ void NumberReader::countLinesTo(std::size_t pos) {
     lines_ += static_cast<std::size_t>(std::popcount(window_.lineEnds & from & to));
   } else {
     std::size_t i = counted_;
-    // Whole blocks of 64 bytes by their masks, the rest a byte at a time: the answers read ahead leave
-    // the lines to be counted when a message asks for one, or when the bytes are about to go.
-    for (; pos - i >= 64; i += 64) {
+    // 64 bytes at a time by their masks where so many are buffered, the rest a byte at a time: the
+    // answers read ahead leave the lines to be counted when a message asks for one (each warning of a
+    // batch asks from the one before), or when the bytes are about to go.
+    while (i < pos && end_ - i >= 64) {
       std::uint64_t lf = 0, cr = 0;
       lineEndsOf(buffer_.data() + i, lf, cr);
-      lines_ += static_cast<std::size_t>(std::popcount(cr | (lf & ~(cr << 1) & ~std::uint64_t{afterCr_})));
-      afterCr_ = (cr >> 63) != 0;
+      const std::size_t n = pos - i < 64 ? pos - i : 64;
+      const std::uint64_t in = n == 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << n) - 1;
+      lines_ += static_cast<std::size_t>(std::popcount((cr | (lf & ~(cr << 1) & ~std::uint64_t{afterCr_})) & in));
+      afterCr_ = ((cr >> (n - 1)) & 1) != 0;
+      i += n;
     }
     for (; i < pos; ++i) {
       const char c = buffer_[i];
