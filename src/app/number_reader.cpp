@@ -196,16 +196,6 @@ void NumberReader::readAhead(std::size_t want) {
     ahead_.at = ahead_.readTo = begin_;
     ahead_.stuck = false;
   }
-  // The answers still ahead move to the front when a window's worth would not fit after them.
-  if (ahead_.count + Ahead::WINDOW_MOST > Ahead::CAPACITY) {
-    const std::size_t left = ahead_.count - ahead_.next;
-    for (std::size_t i = 0; i < left; ++i) {
-      ahead_.values[i] = ahead_.values[ahead_.next + i];
-      ahead_.ends[i] = ahead_.ends[ahead_.next + i];
-    }
-    ahead_.next = 0;
-    ahead_.count = left;
-  }
   // A byte order mark is skipped only by next(); a buffer too small for a window never has one.
   if (atStart_ || buffer_.size() < Window::NEEDS) return;
   while (ahead_.count - ahead_.next < want && !ahead_.stuck) {
@@ -215,12 +205,23 @@ void NumberReader::readAhead(std::size_t want) {
       fill(ahead_.readTo - begin_ + Window::NEEDS);
       if (end_ - ahead_.readTo < Window::NEEDS) return;  // the last bytes go the general way
     }
+    // The answers still ahead move to the front when a window's answers would not fit after them.
+    if (ahead_.count + Ahead::WINDOW_MOST > Ahead::CAPACITY) {
+      const std::size_t left = ahead_.count - ahead_.next;
+      for (std::size_t i = 0; i < left; ++i) {
+        ahead_.values[i] = ahead_.values[ahead_.next + i];
+        ahead_.ends[i] = ahead_.ends[ahead_.next + i];
+      }
+      ahead_.next = 0;
+      ahead_.count = left;
+    }
     readAheadWindow();
   }
 }
 
 void NumberReader::readAheadWindow() {
   using namespace number_reader_detail;
+  assert(ahead_.count + Ahead::WINDOW_MOST <= Ahead::CAPACITY);
   const std::size_t base = ahead_.readTo;
   const Classes c = classify(buffer_.data() + base);
   // readTo is never inside a word, so the window begins with white space or a word; each word is

@@ -334,6 +334,15 @@ TEST(NumberReader, PlainAnswersAheadReadAsNextReadsThem) {
       input += rng() % 4 != 0 ? words[rng() % 5] : words[rng() % std::size(words)];
       input += spaces[rng() % std::size(spaces)];
     }
+    // Every other input in blocks of many short answers and of answers far apart, so that the windows
+    // read ahead at one go hold many answers or few.
+    if (round % 2 == 1) {
+      input.clear();
+      for (int block = 0; block < 20; ++block) {
+        const bool dense = rng() % 2 != 0;
+        for (int i = 0; i < 40; ++i) input += dense ? "7 " : std::string(70, ' ') + "7\n";
+      }
+    }
     const std::string expected = trace(input, 3, 1, true, nullptr, &answers);
     static const std::size_t kBuffers[] = {72, 100, 200, 65536};
     const std::size_t buffer = kBuffers[rng() % std::size(kBuffers)];
