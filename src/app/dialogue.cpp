@@ -204,9 +204,11 @@ class Session {
 
   // After a mail's code: whole mails, while their answers are plain and fit their fields, each from the
   // question whether to go on through its code, with the texts between the codes in one copy and the
-  // code made in the output buffer. At an answer it cannot take it writes the texts before it and
+  // code made in the output buffer. At an answer that is not plain it writes the texts before it and
   // leaves that answer to the general way: at the question whether to go on it asks that; otherwise
-  // `goOn` is set and `at` says where the next pass begins. `goOn` false: the user answered 0.
+  // `goOn` is set and `at` says where the next pass begins. A value its field cannot hold (the purpose's
+  // too) is taken with its warning, as its own question takes it, and the pass goes on after it. `goOn`
+  // false: the user answered 0.
   template <Encoding E, std::size_t... I>
   Outcome takeMails(Place& at, bool& goOn, std::index_sequence<I...>);
   // Asks whether to go on, the general way; `goOn` says whether another mail begins.

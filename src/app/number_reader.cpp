@@ -191,6 +191,7 @@ NumberReader::Result NumberReader::nextSlow() {
 }
 
 void NumberReader::readAhead(std::size_t want) {
+  assert(want <= WANT_MOST);
   if (begin_ != ahead_.at) {  // something else has read since: what was read ahead is gone
     ahead_.next = ahead_.count = 0;
     ahead_.at = ahead_.readTo = begin_;

@@ -50,10 +50,13 @@ class NumberReader {
 
   // The plain answers ahead of the read position, for a caller that takes many in a row when the input
   // cannot wait: ASCII digits with an optional + or -, in the signed 32-bit range, after ASCII white
-  // space and before it. At least `want` of them (at most WANT_MOST), unless an answer that is not plain
-  // or the end of the input comes first; none are taken until takePlain(). This may read the input for
-  // more bytes. The answers are read a window at a time, so that one does not wait for the search of
-  // the one before it; the span holds until the next call of any other function.
+  // space and before it. At least `want` of them (`want` at most WANT_MOST), unless one comes first that
+  // is not plain, or that the windows cannot show as one: an answer of more than ten digits, a sign on a
+  // window's last byte but one, the last bytes of the input, any answer before next() has read the first
+  // or with a buffer too small for a window. What is not given here, next() reads the general way. None
+  // are taken until takePlain(); this may read the input for more bytes. The answers are read a window at
+  // a time, so that one does not wait for the search of the one before it; the span holds until a call
+  // of anything but takePlain().
   static constexpr std::size_t WANT_MOST = 16;
   MAILCODE_ALWAYS_INLINE std::span<const std::int32_t> plainAhead(std::size_t want) {
     if (begin_ != ahead_.at || ahead_.count - ahead_.next < want) readAhead(want);

@@ -693,6 +693,46 @@ TEST(Dialogue, WholeMailsGiveTheSameBytesAsOneQuestionAtATime) {
   EXPECT_GT(whole.fromGoOn, whole.afterPurpose) << "of " << mails << " mails in each of the ways";
 }
 
+TEST(Dialogue, WholeMailsAfterWindowsOfFewAnswers) {
+  // Answers far apart, one a window, read ahead in one go until the next mail's are there, and then a
+  // window of one-digit answers: the answers read ahead must still fit where they are kept, however many
+  // were taken before. Every code must come out as when the questions are asked one at a time.
+  struct Case {
+    const char* name;
+    int mailsBefore;  // mails of one-digit answers, one space apart
+    int farApart;     // answers after them that each end a window of their own
+  };
+  static const Case kCases[] = {
+      {"a few far apart", 10, 9},
+      {"a mail's worth far apart", 9, 18},
+      {"several mails far apart", 7, 36},
+  };
+  const std::string mail = "0 0 0 0 0 0 0 0 1 ";
+  for (const Case& c : kCases) {
+    std::string input;
+    for (int m = 0; m < c.mailsBefore; ++m) input += mail;
+    int mails = c.mailsBefore;
+    for (int i = 0; i < c.farApart; ++i) {
+      input += mail.substr(2 * static_cast<std::size_t>(i % 9), 1) + std::string(63, ' ');
+      if (i % 9 == 8) ++mails;
+    }
+    for (int i = c.farApart % 9; i < 9; ++i) input += mail.substr(2 * static_cast<std::size_t>(i), 2);
+    ++mails;
+    for (; mails < 30; ++mails) input += mail;
+    input += "0 0 0 0 0 0 0 0 0\n";
+    Shape batch;
+    batch.batch = true;
+    batch.codesOnly = true;
+    Shape oneAtATime;
+    oneAtATime.codesOnly = true;
+    const Outcome whole = run(input, batch), general = run(input, oneAtATime);
+    EXPECT_EQ(general.status, 0) << c.name;
+    EXPECT_EQ(std::count(general.out.begin(), general.out.end(), '\n'), 31) << c.name;
+    EXPECT_EQ(whole.status, general.status) << c.name;
+    EXPECT_EQ(whole.out, general.out) << c.name;
+  }
+}
+
 TEST(Dialogue, HelpFitsEightyColumnsAndNamesEveryQuestion) { expectHelpFits(MailcodeProgram); }
 
 }  // namespace
