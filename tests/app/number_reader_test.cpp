@@ -190,39 +190,42 @@ TEST(NumberReader, ReadsAsTraced) {
           << c.name << " (buffer " << s.buffer << ", reads of " << s.chunk << ")";
 }
 
+// Answers of every shape the reader tells apart: numbers at the edges of their lengths and of the range,
+// signs alone and doubled, and digits mixed with other characters.
+const std::string kAnswerShapes[] = {"0",
+                                     "7",
+                                     "-7",
+                                     "+7",
+                                     "-",
+                                     "+",
+                                     "--1",
+                                     "+-1",
+                                     "12",
+                                     "1234567",
+                                     "12345678",
+                                     "123456789",
+                                     "1234567890",
+                                     "2147483647",
+                                     "2147483648",
+                                     "-2147483648",
+                                     "-2147483649",
+                                     "9999999999",
+                                     "99999999999",
+                                     "0000000000",
+                                     "00000000001",
+                                     "/",
+                                     ":",
+                                     "\x82\x4f",
+                                     "1\x82\x50",
+                                     "12345678\x82\x50",
+                                     "123456789\x82\x50"};
+
 TEST(NumberReader, ReadsAWordAtATimeAsByCharacter) {
   // With room in a large buffer most answers take the quick way, eight bytes at a time; a three-byte buffer never
   // has that room and reads every answer a character at a time. Both must read every shape alike: each
   // answer comes after a first one (which fills the buffer), with the edges of each byte class around it.
   const std::string leads[] = {"",         " ",    "\n",   "\r\n",  "\t\v\f", "       ", "        ",
                                "\x81\x40", "\x08", "\x0e", " \x1f", "!",      "\xa0"};
-  const std::string numbers[] = {"0",
-                                 "7",
-                                 "-7",
-                                 "+7",
-                                 "-",
-                                 "+",
-                                 "--1",
-                                 "+-1",
-                                 "12",
-                                 "1234567",
-                                 "12345678",
-                                 "123456789",
-                                 "1234567890",
-                                 "2147483647",
-                                 "2147483648",
-                                 "-2147483648",
-                                 "-2147483649",
-                                 "9999999999",
-                                 "99999999999",
-                                 "0000000000",
-                                 "00000000001",
-                                 "/",
-                                 ":",
-                                 "\x82\x4f",
-                                 "1\x82\x50",
-                                 "12345678\x82\x50",
-                                 "123456789\x82\x50"};
   const std::string ends[] = {
       "\n",   " ",        "\r\n",         "x",       "-", "/", ":", std::string(1, '\0'), "\x7f", "\x80",
       "\xff", "\x82\x50", "\xef\xbc\x91", "\x81\x40"};
@@ -230,7 +233,7 @@ TEST(NumberReader, ReadsAWordAtATimeAsByCharacter) {
   const std::string pad(80, ' ');
   std::size_t words = 0, quick = 0, slowQuick = 0;
   for (const std::string& lead : leads)
-    for (const std::string& number : numbers)
+    for (const std::string& number : kAnswerShapes)
       for (const std::string& end : ends) {
         const std::string input = "1" + lead + number + end + std::string(30, ' ') + "5\n" + pad;
         const std::string expected = trace(input, 3, 1, true, &slowQuick);
@@ -294,34 +297,7 @@ TEST(NumberReader, PlainAnswersAheadReadAsNextReadsThem) {
   // Mixed so, in any buffer and any reads, they must give every answer and every line as a character at
   // a time does: the words below come in random order, with every kind of white space and line end and
   // runs of spaces that carry them across the windows' edges.
-  const std::string words[] = {"0",
-                               "7",
-                               "-7",
-                               "+7",
-                               "12",
-                               "255",
-                               "65535",
-                               "1234567",
-                               "12345678",
-                               "123456789",
-                               "1234567890",
-                               "2147483647",
-                               "2147483648",
-                               "-2147483648",
-                               "-2147483649",
-                               "9999999999",
-                               "99999999999",
-                               "00000000001",
-                               "-",
-                               "+",
-                               "+-1",
-                               "1-",
-                               "x",
-                               "\x82\x4f",
-                               "1\x82\x50",
-                               "\x81\x7b"
-                               "5",
-                               "\xef\xbc\x91"};
+  const std::string plain[] = {"0", "7", "12", "255", "65535"};
   const std::string spaces[] = {
       " ", " ", " ", "\n", "\r\n", "\r", "\t", "\v\f", "\x81\x40", std::string(30, ' '), std::string(70, ' ')};
   std::mt19937 rng(20261225);
@@ -331,7 +307,7 @@ TEST(NumberReader, PlainAnswersAheadReadAsNextReadsThem) {
     const int count = 1 + static_cast<int>(rng() % 60);
     for (int i = 0; i < count; ++i) {
       // Mostly plain answers, as a batch has them.
-      input += rng() % 4 != 0 ? words[rng() % 5] : words[rng() % std::size(words)];
+      input += rng() % 4 != 0 ? plain[rng() % std::size(plain)] : kAnswerShapes[rng() % std::size(kAnswerShapes)];
       input += spaces[rng() % std::size(spaces)];
     }
     // Every other input in blocks of many short answers and of answers far apart, so that the windows
