@@ -720,15 +720,15 @@ int main(int argc, char** argv) {
 
   std::printf(
       "e2e: %ld mails, %.1fMB of answers, %.1fMB of output; %ld rounds; ratio = median program / median "
-      "floor [min-max of the program's runs]\n",
+      "floor [min-max of the runs]\n",
       mails, megabytes(answers.size()), megabytes(dialogueRef.out.size()), rounds);
   for (const Scenario& s : scenarios) {
     const double floor = s.floorTimes.med();
     char goal[32] = "no goal set";
     if (s.goal > 0) std::snprintf(goal, sizeof goal, "goal <= %.2f", s.goal);
-    std::printf("e2e: %-66s ratio=%.2f (%s) program=%.1fms [%.1f-%.1f] floor=%.1fms", s.name,
+    std::printf("e2e: %-66s ratio=%.2f (%s) program=%.1fms [%.1f-%.1f] floor=%.1fms [%.1f-%.1f]", s.name,
                 s.programTimes.med() / floor, goal, s.programTimes.med(), s.programTimes.min(), s.programTimes.max(),
-                floor);
+                floor, s.floorTimes.min(), s.floorTimes.max());
     if (baseline)
       std::printf(" | baseline ratio=%.2f %.1fms [%.1f-%.1f]", s.baselineTimes.med() / floor, s.baselineTimes.med(),
                   s.baselineTimes.min(), s.baselineTimes.max());
