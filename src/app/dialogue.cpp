@@ -85,7 +85,7 @@ struct MailRest {
   std::array<std::size_t, QUESTION_COUNT> ends;  // ends[i]: the size of the texts through Questions[i]
 
   // The texts of the questions after Questions[done] through Questions[i].
-  std::string_view between(std::size_t done, std::size_t i) const {
+  constexpr std::string_view between(std::size_t done, std::size_t i) const {
     return {bytes.data() + ends[done], ends[i] - ends[done]};
   }
 };
@@ -115,7 +115,6 @@ inline constexpr std::size_t BetweenCodesCapacity =
 template <Encoding E>
 struct BetweenCodes {
   std::array<char, BetweenCodesCapacity<E>> bytes;
-  std::size_t size;
 
   static constexpr std::size_t GO_ON_END = JoinedSize<E, goOnLines>;
   static constexpr std::size_t PURPOSE_END = GO_ON_END + JoinedSize<E, questionLines<0>>;
@@ -129,15 +128,10 @@ template <Encoding E>
 inline constexpr auto BetweenCodesTexts = [] {
   std::array<BetweenCodes<E>, KIND_SETS> all{};
   for (unsigned kinds = 0; kinds < KIND_SETS; ++kinds) {
-    BetweenCodes<E>& b = all[kinds];
     std::size_t n = 0;
-    for (const Text& t : GoOnQuestion.lines)
-      for (char c : t.in(E)) b.bytes[n++] = c;
-    for (const Text& t : Questions[0].lines)
-      for (char c : t.in(E)) b.bytes[n++] = c;
-    const MailRest<E>& rest = MailRests<E>[kinds];
-    for (std::size_t i = 0; i < rest.ends[QUESTION_COUNT - 1]; ++i) b.bytes[n++] = rest.bytes[i];
-    b.size = n;
+    for (std::string_view part :
+         {joined<goOnLines>.in(E), joined<questionLines<0>>.in(E), MailRests<E>[kinds].between(0, QUESTION_COUNT - 1)})
+      for (char c : part) all[kinds].bytes[n++] = c;
   }
   return all;
 }();
@@ -350,7 +344,7 @@ Session::Outcome Session::takeMails(Place& at, bool& goOn, std::index_sequence<I
       at = {misfit ? stop + 1 : stop, purpose};
       return Outcome::Answered;
     }
-    if (!codesOnly_) out_.write({between.bytes.data(), between.size});
+    if (!codesOnly_) out_.write(between.through(QUESTION_COUNT - 1, MailRests<E>[kinds]));
     w = record_words::encoded(w);
     writeCode<E>(w);
     if (wholeMailCounts_ != nullptr) ++wholeMailCounts_->fromGoOn;
