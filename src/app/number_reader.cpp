@@ -255,28 +255,29 @@ void NumberReader::readAheadWindow() {
   const std::uint64_t bad = (words & ~digits & ~(signs & starts & (digits >> 1))) | eleven;
   const auto firstBad = static_cast<unsigned>(std::countr_zero(bad));  // byte 63 at the latest
   ends &= (std::uint64_t{1} << firstBad) - 1;
+  // Each plain answer's first digit: the word's start, or the byte after the sign that begins it. A
+  // '+' so costs nothing more; a window with a '-' in those words is read with a negation.
+  const std::uint64_t firsts = (starts & digits) | ((starts & signs) << 1) | Window::LAST;
+  const std::uint64_t negatives = (starts & c.minus) << 1;  // at the first digits of negative answers
   const char* const bytes = buffer_.data() + base;
   std::size_t n = ahead_.count;
   bool outOfRange = false;
-  // The answers in turn; each word before the first bad byte has its start and its end. A window with
-  // no sign in those words, the common case, is read without looking for one.
-  const auto read = [&](auto signed_) {
-    for (; ends != 0; ++n) {
-      // Byte 63 is no start that comes first: every end has its word's start below it.
-      const auto start = static_cast<unsigned>(std::countr_zero(starts | Window::LAST));
+  const auto read = [&](auto withMinus) {
+    // Byte 63 is no first digit that comes first: every end has its answer's first digit below it.
+    for (std::uint64_t f = firsts; ends != 0; ++n) {
+      const auto first = static_cast<unsigned>(std::countr_zero(f));
       const auto end = static_cast<unsigned>(std::countr_zero(ends));
-      const unsigned sign = signed_ ? static_cast<unsigned>(signs >> start) & 1 : 0;
-      const bool negative = signed_ && ((c.minus >> start) & 1) != 0;
-      if (!digitsValue(bytes + start + sign, end - start - sign, negative, ahead_.values[n])) {
+      const bool negative = withMinus && ((negatives >> first) & 1) != 0;
+      if (!digitsValue(bytes + first, end - first, negative, ahead_.values[n])) {
         outOfRange = true;
         return;
       }
       ahead_.ends[n] = base + end;
-      starts &= starts - 1;
+      f &= f - 1;
       ends &= ends - 1;
     }
   };
-  if ((signs & ((std::uint64_t{1} << firstBad) - 1)) == 0)
+  if ((negatives & ((std::uint64_t{1} << firstBad) - 1)) == 0)
     read(std::false_type{});
   else
     read(std::true_type{});
