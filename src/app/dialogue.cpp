@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <cstring>  // memcpy
 #include <span>
 #include <string>
 #include <string_view>
@@ -12,6 +13,7 @@
 #include "code_text.h"
 #include "compiler.h"
 #include "flushing_source.h"
+#include "late_pieces.h"
 #include "mail_record.h"
 #include "messages.h"
 #include "number_reader.h"
@@ -135,6 +137,33 @@ inline constexpr auto BetweenCodesTexts = [] {
   }
   return all;
 }();
+
+// A code's line: its text and a line feed.
+template <Encoding E>
+inline constexpr std::size_t CodeLineSize = (E == Encoding::Cp932 ? CODE_TEXT_BYTES : CODE_TEXT_UTF8_BYTES) + 1;
+
+template <Encoding E>
+void makeCodeLine(char* at, record_words::Words w) {
+  if constexpr (E == Encoding::Cp932)
+    record_words::render(at, w);
+  else
+    record_words::renderUtf8(at, w);
+  at[CodeLineSize<E> - 1] = '\n';
+}
+
+// The end of a mail whose answers were all taken at once, as a late piece: the texts between the code
+// before it and its own (none where only the codes are written), then its code's line. The piece's
+// detail is the set of question kinds, its words the encoded record.
+template <Encoding E, bool CodesOnly>
+void makeMailEnd(char* at, const LatePiece& piece) {
+  if constexpr (!CodesOnly) {
+    const std::string_view texts =
+        BetweenCodesTexts<E>[piece.detail].through(QUESTION_COUNT - 1, MailRests<E>[piece.detail]);
+    std::memcpy(at, texts.data(), texts.size());
+    at += texts.size();
+  }
+  makeCodeLine<E>(at, {piece.words[0], piece.words[1]});
+}
 
 class Session {
  public:
@@ -344,9 +373,15 @@ Session::Outcome Session::takeMails(Place& at, bool& goOn, std::index_sequence<I
       at = {misfit ? stop + 1 : stop, purpose};
       return Outcome::Answered;
     }
-    if (!codesOnly_) out_.write(between.through(QUESTION_COUNT - 1, MailRests<E>[kinds]));
     w = record_words::encoded(w);
-    writeCode<E>(w);
+    // The texts and the code, made by the thread that writes the block where there is one.
+    const std::string_view texts =
+        codesOnly_ ? std::string_view() : between.through(QUESTION_COUNT - 1, MailRests<E>[kinds]);
+    if (!out_.writeLate(texts.size() + CodeLineSize<E>,
+                        {codesOnly_ ? makeMailEnd<E, true> : makeMailEnd<E, false>, 0, kinds, {w.low, w.high}})) {
+      if (!codesOnly_) out_.write(texts);
+      writeCode<E>(w);
+    }
     if (wholeMailCounts_ != nullptr) ++wholeMailCounts_->fromGoOn;
     if (out_.failed()) {
       record_words::store(record_.bits, w);
@@ -357,19 +392,13 @@ Session::Outcome Session::takeMails(Place& at, bool& goOn, std::index_sequence<I
 
 template <Encoding E>
 void Session::writeCode(record_words::Words w) {
-  constexpr std::size_t SIZE = (E == Encoding::Cp932 ? CODE_TEXT_BYTES : CODE_TEXT_UTF8_BYTES) + 1;
-  std::array<char, SIZE> own;
-  char* const reserved = out_.reserve(SIZE);
-  char* const p = reserved != nullptr ? reserved : own.data();
-  if constexpr (E == Encoding::Cp932)
-    record_words::render(p, w);
-  else
-    record_words::renderUtf8(p, w);
-  p[SIZE - 1] = '\n';
+  std::array<char, CodeLineSize<E>> own;
+  char* const reserved = out_.reserve(CodeLineSize<E>);
+  makeCodeLine<E>(reserved != nullptr ? reserved : own.data(), w);
   if (reserved != nullptr)
-    out_.commit(reserved + SIZE);
+    out_.commit(reserved + CodeLineSize<E>);
   else
-    out_.write({own.data(), SIZE});
+    out_.write({own.data(), CodeLineSize<E>});
 }
 
 template <Encoding E, std::size_t... I>

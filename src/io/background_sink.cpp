@@ -29,18 +29,32 @@ bool BackgroundSink::write(const char* data, std::size_t size) {
 std::span<char> BackgroundSink::handOff(std::span<char> full) {
   {
     std::unique_lock<std::mutex> lock(mutex_);
-    if (!waitIdle(lock)) return {};
-    if (full.size() == blockSize_ && !direct_ && (thread_.joinable() || start())) {
-      block_ = full;
-      pending_ = true;
-      const std::span<char> next = spare_;
-      spare_ = full;
-      lock.unlock();
-      changed_.notify_one();
-      return next;
+    if (failed_) return {};
+    if (full.size() == blockSize_ && !direct_ && (thread_.joinable() || start(full.data()))) {
+      const std::size_t b = numberOf(full.data());
+      if (b != NONE) {
+        pending_.push(b);
+        changed_.notify_all();
+        changed_.wait(lock, [this] { return !free_.empty() || failed_; });
+        if (failed_) return {};
+        return {buffers_[free_.pop()], blockSize_};
+      }
     }
   }
+  if (LatePieces* pieces = latePiecesOf(full)) pieces->makeIn(full.data());
   return write(full.data(), full.size()) ? full : std::span<char>();
+}
+
+LatePieces* BackgroundSink::latePiecesOf(std::span<char> buffer) {
+  const std::size_t b = numberOf(buffer.data());
+  return b == NONE ? nullptr : &late_[b];
+}
+
+std::size_t BackgroundSink::numberOf(const char* block) const {
+  if (late_ == nullptr) return NONE;  // no thread runs
+  for (std::size_t b = 0; b < BUFFERS; ++b)
+    if (buffers_[b] == block) return b;
+  return NONE;
 }
 
 bool BackgroundSink::sync() {
@@ -58,25 +72,36 @@ std::size_t BackgroundSink::blocksWritten() const {
   return blocksWritten_;
 }
 
+std::size_t BackgroundSink::piecesMade() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return piecesMade_;
+}
+
 bool BackgroundSink::waitIdle(std::unique_lock<std::mutex>& lock) {
-  changed_.wait(lock, [this] { return !pending_; });
+  changed_.wait(lock, [this] { return pending_.empty(); });
   return !failed_;
 }
 
-bool BackgroundSink::start() {
+bool BackgroundSink::start(char* theirs) {
   // Asked only now, at the first full block: a run too short to fill one does not ask at all.
   if (!moreThanOneProcessor()) {
     direct_ = true;
     return false;
   }
   try {
-    own_.reset(new char[blockSize_]);
-    spare_ = {own_.get(), blockSize_};
+    own_.reset(new char[(BUFFERS - 1) * blockSize_]);
+    late_.reset(new LatePieces[BUFFERS]);
+    buffers_[0] = theirs;
+    for (std::size_t b = 1; b < BUFFERS; ++b) {
+      buffers_[b] = own_.get() + (b - 1) * blockSize_;
+      free_.push(b);
+    }
     thread_ = std::thread([this] { run(); });
     return true;
   } catch (const std::bad_alloc&) {
   } catch (const std::system_error&) {
   }
+  late_.reset();
   direct_ = true;
   return false;
 }
@@ -84,19 +109,30 @@ bool BackgroundSink::start() {
 void BackgroundSink::run() {
   std::unique_lock<std::mutex> lock(mutex_);
   for (;;) {
-    changed_.wait(lock, [this] { return pending_ || stopping_; });
-    if (!pending_) return;
-    // A block is handed over only while nothing has failed, so the output stops where it went wrong.
+    changed_.wait(lock, [this] { return !pending_.empty() || stopping_; });
+    if (pending_.empty()) return;
+    const std::size_t b = pending_.front();
+    // After a failed write nothing more is written, so the output stops where it went wrong.
+    const bool write = !failed_;
     lock.unlock();
-    const bool written = target_.write(block_.data(), block_.size());
+    std::size_t made = 0;
+    bool written = true;
+    if (write) {
+      made = late_[b].makeIn(buffers_[b]);
+      written = target_.write(buffers_[b], blockSize_);
+    } else {
+      late_[b].clear();
+    }
     lock.lock();
     if (!written) {
       failed_ = true;
       failure_ = target_.failure();
     }
-    ++blocksWritten_;
-    pending_ = false;
-    changed_.notify_one();
+    if (write) ++blocksWritten_;
+    piecesMade_ += made;
+    pending_.pop();
+    free_.push(b);
+    changed_.notify_all();
   }
 }
 

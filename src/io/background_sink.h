@@ -3,14 +3,21 @@
 //
 // It pays in a batch run, where nothing waits for input and the output is all that the kernel does;
 // main uses it only then. A full block (of the size given) comes through handOff(): the thread writes it
-// while the caller fills a buffer of the sink's own, and the two buffers change places at each block, so
-// nothing is copied and the caller never needs to know that a thread exists. The thread and the second
-// buffer come with the first full block, and so does the question whether a second processor can take
-// the writes (without one, every block is written at once, as a thread would only take turns with the
-// work that makes the output): a run too short to fill a block pays for none of them. A plain write()
-// (what goes out before a message, or at the end) is written at once, after the block before it: handing
-// it over would only add the wait for the thread to the wait that the message must make anyway. A failed
-// write is kept and reported by every later call.
+// while the caller fills another buffer, and the caller's buffer and two of the sink's own take turns, so
+// nothing is copied and the caller never needs to know that a thread exists. With one block being
+// written and one waiting, a block that takes the thread longer than the next one takes the caller does
+// not hold the caller up. The thread and the sink's buffers come with the first full block, and so does
+// the question whether a second processor can take the writes (without one, every block is written at
+// once, as a thread would only take turns with the work that makes the output): a run too short to fill
+// a block pays for none of them. A plain write() (what goes out before a message, or at the end) is
+// written at once, after the blocks before it: handing it over would only add the wait for the thread to
+// the wait that the message must make anyway. A failed write is kept and reported by every later call,
+// and no block after it is written.
+//
+// Once the thread runs, each buffer has a list of late pieces (late_pieces.h) that the thread makes
+// before it writes the block: the caller may leave them to it. The bytes are then made on the processor
+// that writes them, which also spares both processors the moving of every line of the block from one's
+// cache to the other's.
 #pragma once
 
 #include <condition_variable>
@@ -22,6 +29,7 @@
 #include <string>
 #include <thread>
 
+#include "late_pieces.h"
 #include "streams.h"
 
 class BackgroundSink final : public OutputSink {
@@ -37,30 +45,56 @@ class BackgroundSink final : public OutputSink {
   std::span<char> handOff(std::span<char> full) override;
   bool sync() override;
   std::string_view failure() const override;
+  LatePieces* latePiecesOf(std::span<char> buffer) override;
 
-  // How many blocks the thread has written so far, so that tests can see that it runs at all.
+  // How many blocks the thread has written so far, and how many late pieces it has made in them, so that
+  // tests can see that it runs at all.
   std::size_t blocksWritten() const;
+  std::size_t piecesMade() const;
 
  private:
+  static constexpr std::size_t BUFFERS = 3;  // the caller's and two of the sink's own
+  static constexpr std::size_t NONE = BUFFERS;
+
+  // Buffer numbers in the order they came.
+  struct Turns {
+    std::size_t at = 0, count = 0;
+    std::size_t turns[BUFFERS];
+    bool empty() const { return count == 0; }
+    std::size_t front() const { return turns[at]; }
+    void push(std::size_t b) { turns[(at + count++) % BUFFERS] = b; }
+    std::size_t pop() {
+      const std::size_t b = turns[at];
+      at = (at + 1) % BUFFERS;
+      --count;
+      return b;
+    }
+  };
+
   void run();
-  // Waits, with `lock` held, until no block is pending; false once a write has failed.
+  // Waits, with `lock` held, until no block is left to write; false once a write has failed.
   bool waitIdle(std::unique_lock<std::mutex>& lock);
-  // Starts the thread and allocates its block; false, with everything left to direct writes, if the
-  // process may use only one processor or the system has no thread or memory to give.
-  bool start();
+  // Starts the thread and allocates its buffers and their lists of late pieces, `theirs` being the
+  // caller's buffer; false, with everything left to direct writes, if the process may use only one
+  // processor or the system has no thread or memory to give.
+  bool start(char* theirs);
+  // The number of `block` among the buffers, or NONE.
+  std::size_t numberOf(const char* block) const;
 
   OutputSink& target_;
   std::size_t blockSize_;
-  std::unique_ptr<char[]> own_;  // the second buffer
-  std::span<char> spare_;        // what the caller fills next: own_, or the block written before
-  std::span<char> block_;        // what the thread writes, while pending_
-  bool direct_ = false;          // no thread could be started: everything is written at once
+  std::unique_ptr<char[]> own_;         // the sink's buffers, one after the other
+  char* buffers_[BUFFERS] = {};         // the caller's first, once the thread runs
+  std::unique_ptr<LatePieces[]> late_;  // a list for each buffer
+  bool direct_ = false;                 // no thread could be started: everything is written at once
   mutable std::mutex mutex_;
   std::condition_variable changed_;
-  bool pending_ = false;  // block_ holds a block that the thread is to write
+  Turns pending_;  // handed over and not yet written, the one being written first
+  Turns free_;     // written, for the caller to fill
   bool stopping_ = false;
   bool failed_ = false;
   std::size_t blocksWritten_ = 0;
+  std::size_t piecesMade_ = 0;
   std::string failure_;
   std::thread thread_;
 };

@@ -8,10 +8,12 @@ void BufferedWriter::writeSlow(std::string_view bytes) {
     if (used_ == buffer_.size()) {
       buffer_ = sink_.handOff(buffer_);
       used_ = 0;
-      if (buffer_.empty())
+      if (buffer_.empty()) {
         fail();
-      else
+      } else {
         open_ = buffer_.size();
+        late_ = sink_.latePiecesOf(buffer_);
+      }
       continue;  // and stop if that failed: tryWrite counts on nothing being held after a failure
     }
     const std::size_t n = std::min(bytes.size(), buffer_.size() - used_);
@@ -23,6 +25,7 @@ void BufferedWriter::writeSlow(std::string_view bytes) {
 
 bool BufferedWriter::flush() {
   if (used_ > 0 && !failed_) {
+    if (late_ != nullptr) late_->makeIn(buffer_.data());  // written from here, so made here
     if (!sink_.write(buffer_.data(), used_)) fail();
     used_ = 0;
   }

@@ -13,6 +13,7 @@
 #include "iconv_helper.h"
 #include "io/memory_streams.h"
 #include "mail_record.h"
+#include "processors.h"
 
 namespace {
 
@@ -642,6 +643,7 @@ TEST(Dialogue, WholeMailsGiveTheSameBytesAsOneQuestionAtATime) {
     std::size_t inputBuffer, outputBuffer, chunk;
     Encoding encoding;
     bool codesOnly = false;
+    bool writerThread = false;  // full blocks written by a thread, which makes the mails' late pieces
   };
   static const Way kWays[] = {
       {"default buffers", 0, 0, 1 << 20, Encoding::Cp932},
@@ -652,9 +654,11 @@ TEST(Dialogue, WholeMailsGiveTheSameBytesAsOneQuestionAtATime) {
       {"an input buffer just large enough", 80, 300, 1 << 20, Encoding::Utf8},
       {"a small output buffer", 200, 50, 13, Encoding::Cp932},
       {"an output buffer smaller than a code", 200, 20, 1 << 20, Encoding::Utf8, true},
+      {"a writer thread", 200, 512, 1 << 20, Encoding::Cp932, false, true},
+      {"a writer thread, only the codes", 200, 100, 1 << 20, Encoding::Utf8, true, true},
   };
   std::mt19937 rng(7);
-  std::size_t mails = 0;
+  std::size_t mails = 0, lateMails = 0;
   DialogueOptions::WholeMailCounts whole;
   for (int batch = 0; batch < 1000; ++batch) {
     const int count = 1 + static_cast<int>(rng() % 12);
@@ -673,7 +677,14 @@ TEST(Dialogue, WholeMailsGiveTheSameBytesAsOneQuestionAtATime) {
         options.inputMayWait = false;
         options.wholeMails = wholeMails;
         options.wholeMailCounts = counted;
-        const int status = runDialogue(source, out, err, options);
+        int status = 0;
+        if (w.writerThread) {
+          BackgroundSink thread(out, ob.size());
+          status = runDialogue(source, thread, err, options);
+          lateMails += thread.piecesMade();
+        } else {
+          status = runDialogue(source, out, err, options);
+        }
         return std::to_string(status) + "\n" + out.text + "\n--\n" + err.text;
       };
       DialogueOptions::WholeMailCounts counted, none;
@@ -691,6 +702,13 @@ TEST(Dialogue, WholeMailsGiveTheSameBytesAsOneQuestionAtATime) {
   // from the question whether to go on, as every mail but a batch's first may be.
   EXPECT_GT(whole.afterPurpose + whole.fromGoOn, 4 * mails / 3) << "of " << mails << " mails in each of the ways";
   EXPECT_GT(whole.fromGoOn, whole.afterPurpose) << "of " << mails << " mails in each of the ways";
+  // Through the writer thread, that thread made the texts and codes of some of them: not of those in a
+  // run's first block, which goes before the thread starts, nor of those before a message, whose block
+  // is written at once.
+  if (moreThanOneProcessor())
+    EXPECT_GT(lateMails, 0u) << "of " << mails << " mails in each of the ways";
+  else
+    EXPECT_EQ(lateMails, 0u) << "held to one processor: no thread";
 }
 
 TEST(Dialogue, WholeMailsAfterWindowsOfFewAnswers) {

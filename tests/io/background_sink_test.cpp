@@ -2,13 +2,16 @@
 
 #include <gtest/gtest.h>
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <optional>
+#include <random>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "buffered_writer.h"
+#include "late_pieces.h"
 #include "io/memory_streams.h"
 #include "processors.h"
 
@@ -64,25 +67,98 @@ TEST(BackgroundSink, WritesEverythingInOrder) {
   }
 }
 
-// A handed-off block is written while the caller fills the sink's own buffer; the next block hands
-// that one over and gets the first back, so the two change places and nothing is copied.
-TEST(BackgroundSink, TheBuffersChangePlaces) {
+// A handed-off block is written while the caller fills one of the sink's own buffers; the caller's
+// buffer and the two of the sink take turns, each given back once written, so nothing is copied.
+TEST(BackgroundSink, TheBuffersTakeTurns) {
   SlowSink target;
   char first[] = {'a', 'b', 'c', 'd'};
   const std::span<char> mine(first);
-  std::span<char> next, after;
   {
     BackgroundSink sink(target, 4);
-    next = sink.handOff(mine);
-    ASSERT_EQ(next.size(), 4u);
-    EXPECT_NE(next.data(), mine.data());
-    std::copy_n("efgh", 4, next.data());
-    after = sink.handOff(next);
-    EXPECT_EQ(after.data(), mine.data());  // written by now, and the caller's to fill again
-    std::copy_n("ijkl", 4, after.data());
-    ASSERT_TRUE(sink.write(after.data(), 4));  // a block that is not handed off is written at once
-    EXPECT_EQ(target.text, "abcdefghijkl");
-    EXPECT_EQ(sink.blocksWritten(), 2u);
+    const std::span<char> second = sink.handOff(mine);
+    ASSERT_EQ(second.size(), 4u);
+    EXPECT_NE(second.data(), mine.data());
+    std::copy_n("efgh", 4, second.data());
+    const std::span<char> third = sink.handOff(second);
+    ASSERT_EQ(third.size(), 4u);
+    EXPECT_NE(third.data(), mine.data());
+    EXPECT_NE(third.data(), second.data());
+    std::copy_n("ijkl", 4, third.data());
+    const std::span<char> again = sink.handOff(third);
+    EXPECT_EQ(again.data(), mine.data());  // written by now, and the caller's to fill again
+    std::copy_n("mnop", 4, again.data());
+    ASSERT_TRUE(sink.write(again.data(), 4));  // a block that is not handed off is written at once
+    EXPECT_EQ(target.text, "abcdefghijklmnop");
+    EXPECT_EQ(sink.blocksWritten(), 3u);
+  }
+}
+
+// Late pieces: the caller sets their room aside, and the thread makes them before it writes their
+// block; a block written from the caller (a sync, as before a message) has its pieces made there. Either
+// way every piece holds the bytes it would have had at once, and where the list of a block is full, or
+// before the thread runs, the caller writes the bytes itself.
+std::thread::id callerThread;
+std::atomic<std::size_t> madeOffTheCaller{0};
+
+// `piece.detail` letters, counting on from words[0].
+void makeLetters(char* at, const LatePiece& piece) {
+  for (std::uint32_t i = 0; i < piece.detail; ++i) at[i] = static_cast<char>('a' + (piece.words[0] + i) % 26);
+  if (std::this_thread::get_id() != callerThread) ++madeOffTheCaller;
+}
+
+TEST(BackgroundSink, MakesLatePiecesBeforeTheirBlockIsWritten) {
+  struct Case {
+    const char* name;
+    std::size_t bufferSize, largestPiece, failAfter;
+    int syncEvery;  // pieces, as messages come between them
+  };
+  static const Case kCases[] = {
+      {"small blocks", 64, 40, std::string::npos, 997},
+      {"more pieces than a block's list holds", 8192, 1, std::string::npos, 1 << 30},
+      {"large blocks", 4096, 300, std::string::npos, 997},
+      {"a write that fails", 256, 40, 5000, 997},
+  };
+  callerThread = std::this_thread::get_id();
+  for (const Case& c : kCases) {
+    SlowSink target(c.failAfter);
+    BackgroundSink sink(target, c.bufferSize);
+    std::vector<char> buffer(c.bufferSize);
+    BufferedWriter writer(sink, buffer);
+    std::mt19937 rng(11);
+    std::string expected;
+    std::size_t late = 0, atOnce = 0;
+    madeOffTheCaller = 0;
+    for (int i = 0; i < 20000; ++i) {
+      const auto size = static_cast<std::uint32_t>(1 + rng() % c.largestPiece);
+      const LatePiece piece{makeLetters, 0, size, {rng(), 0}};
+      std::string bytes(size, ' ');
+      makeLetters(bytes.data(), piece);
+      expected += bytes;
+      if (rng() % 3 != 0 && writer.writeLate(size, piece)) {
+        ++late;
+      } else {
+        writer.write(bytes);
+        ++atOnce;
+      }
+      if (i % c.syncEvery == c.syncEvery - 1) writer.sync();
+    }
+    const bool synced = writer.sync();
+    EXPECT_EQ(synced, c.failAfter == std::string::npos) << c.name;
+    if (synced)
+      EXPECT_TRUE(target.text == expected) << c.name;
+    else
+      EXPECT_TRUE(expected.starts_with(target.text)) << c.name << ": the output stops where it went wrong";
+    if (!moreThanOneProcessor()) {
+      EXPECT_EQ(late, 0u) << c.name << ": held to one processor, no thread to make them";
+      continue;
+    }
+    EXPECT_GT(late, 0u) << c.name;
+    EXPECT_GT(atOnce, 0u) << c.name;
+    if (synced) {
+      EXPECT_GT(sink.piecesMade(), 0u) << c.name << ": the thread made none";
+      EXPECT_EQ(madeOffTheCaller, sink.piecesMade()) << c.name;
+      EXPECT_LT(sink.piecesMade(), late) << c.name << ": the syncs' blocks have theirs made by the caller";
+    }
   }
 }
 
