@@ -153,7 +153,7 @@ void makeCodeLine(char* at, record_words::Words w) {
 
 // The end of a mail whose answers were all taken at once, as a late piece: the texts between the code
 // before it and its own (none where only the codes are written), then its code's line. The piece's
-// detail is the set of question kinds, its words the encoded record.
+// detail is the set of question kinds, its words the normalized record.
 template <Encoding E, bool CodesOnly>
 void makeMailEnd(char* at, const LatePiece& piece) {
   if constexpr (!CodesOnly) {
@@ -162,7 +162,7 @@ void makeMailEnd(char* at, const LatePiece& piece) {
     std::memcpy(at, texts.data(), texts.size());
     at += texts.size();
   }
-  makeCodeLine<E>(at, {piece.words[0], piece.words[1]});
+  makeCodeLine<E>(at, record_words::withChecksum({piece.words[0], piece.words[1]}));
 }
 
 class Session {
@@ -373,14 +373,16 @@ Session::Outcome Session::takeMails(Place& at, bool& goOn, std::index_sequence<I
       at = {misfit ? stop + 1 : stop, purpose};
       return Outcome::Answered;
     }
-    w = record_words::encoded(w);
-    // The texts and the code, made by the thread that writes the block where there is one.
+    // The texts and the code, made by the thread that writes the block where there is one. The record
+    // is normalized here, as the next mail may still use its target and its search item; the checksum,
+    // which nothing but the code uses, is left to the code's making.
+    w = record_words::normalized(w);
     const std::string_view texts =
         codesOnly_ ? std::string_view() : between.through(QUESTION_COUNT - 1, MailRests<E>[kinds]);
     if (!out_.writeLate(texts.size() + CodeLineSize<E>,
                         {codesOnly_ ? makeMailEnd<E, true> : makeMailEnd<E, false>, 0, kinds, {w.low, w.high}})) {
       if (!codesOnly_) out_.write(texts);
-      writeCode<E>(w);
+      writeCode<E>(record_words::withChecksum(w));
     }
     if (wholeMailCounts_ != nullptr) ++wholeMailCounts_->fromGoOn;
     if (out_.failed()) {

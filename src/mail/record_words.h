@@ -121,12 +121,14 @@ inline std::uint8_t checksumOf(Words w) {
   return static_cast<std::uint8_t>(CHECKSUM_BASE + sum);
 }
 
-// The words as encode() stores them: normalized, then the checksum in byte 0.
-inline Words encoded(Words w) {
-  w = normalized(w);
+// Normalized words with their checksum in byte 0.
+inline Words withChecksum(Words w) {
   w.low = set(w.low, field::checksum, checksumOf(w));
   return w;
 }
+
+// The words as encode() stores them: normalized, then the checksum in byte 0.
+inline Words encoded(Words w) { return withChecksum(normalized(w)); }
 
 // The value of group g (record bits 7g to 7g+6): a shift and a mask of the two words.
 template <int G>
