@@ -88,14 +88,14 @@ void NumberReader::countLinesTo(std::size_t pos) {
       afterCr_ = c == '\r';
     };
     // The answers read ahead leave the lines to be counted when a message asks for one (each warning of
-    // a batch asks from the one before), or when the bytes are about to go: often many at once.
+    // a batch asks from the one before), or when the bytes are about to go: then often many at once.
 #if defined(MAILCODE_SSE2_CLASSIFIER)
-    if (pos - i > 16) {
+    if (pos - i >= 128) {
       // The first byte on its own, since the one before it may have gone; then sixteen at a time, each
       // end adding one to its byte's lane, the lanes summed before any can overflow.
       byteAt(i++);
       const __m128i crs = _mm_set1_epi8('\r'), lfs = _mm_set1_epi8('\n'), zero = _mm_setzero_si128();
-      while (pos - i >= 16) {
+      while (pos - i >= 64) {
         const std::size_t blocks = (pos - i) / 16 < 255 ? (pos - i) / 16 : 255;
         __m128i counts = zero;
         for (std::size_t b = 0; b < blocks; ++b, i += 16) {
@@ -112,6 +112,16 @@ void NumberReader::countLinesTo(std::size_t pos) {
       afterCr_ = buffer_[i - 1] == '\r';
     }
 #endif
+    // A short span, as between two warnings, from the masks of 64 bytes where so many are buffered.
+    while (i < pos && end_ - i >= 64) {
+      std::uint64_t lf = 0, cr = 0;
+      lineEndsOf(buffer_.data() + i, lf, cr);
+      const std::size_t n = pos - i < 64 ? pos - i : 64;
+      const std::uint64_t in = n == 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << n) - 1;
+      lines_ += static_cast<std::size_t>(std::popcount((cr | (lf & ~(cr << 1) & ~std::uint64_t{afterCr_})) & in));
+      afterCr_ = ((cr >> (n - 1)) & 1) != 0;
+      i += n;
+    }
     for (; i < pos; ++i) byteAt(i);
   }
   afterCr_ = buffer_[pos - 1] == '\r';
