@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "buffered_writer.h"
-#include "late_pieces.h"
 #include "io/memory_streams.h"
+#include "late_pieces.h"
 #include "processors.h"
 
 namespace {
