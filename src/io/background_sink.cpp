@@ -101,7 +101,9 @@ bool BackgroundSink::start(char* theirs) {
   } catch (const std::bad_alloc&) {
   } catch (const std::system_error&) {
   }
+  own_.reset();
   late_.reset();
+  free_ = {};
   direct_ = true;
   return false;
 }
