@@ -37,7 +37,9 @@ std::span<char> BackgroundSink::handOff(std::span<char> full) {
         changed_.notify_all();
         changed_.wait(lock, [this] { return !free_.empty() || failed_; });
         if (failed_) return {};
-        return {buffers_[free_.pop()], blockSize_};
+        // The buffer written last: while the thread keeps up, two buffers take turns and the third is
+        // never touched.
+        return {buffers_[free_.popLast()], blockSize_};
       }
     }
   }

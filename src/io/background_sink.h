@@ -3,13 +3,13 @@
 //
 // It pays in a batch run, where nothing waits for input and the output is all that the kernel does;
 // main uses it only then. A full block (of the size given) comes through handOff(): the thread writes it
-// while the caller fills another buffer, and the caller's buffer and two of the sink's own take turns, so
-// nothing is copied and the caller never needs to know that a thread exists. With one block being
-// written and one waiting, a block that takes the thread longer than the next one takes the caller does
-// not hold the caller up. The thread and the sink's buffers come with the first full block, and so does
-// the question whether a second processor can take the writes (without one, every block is written at
-// once, as a thread would only take turns with the work that makes the output): a run too short to fill
-// a block pays for none of them. A plain write() (what goes out before a message, or at the end) is
+// while the caller fills another buffer, and the caller's buffer and the sink's own take turns, so
+// nothing is copied and the caller never needs to know that a thread exists. A third buffer comes into
+// use when the thread falls behind: with one block being written and one waiting, a block that takes
+// the thread longer than the next one takes the caller does not hold the caller up. The thread and the sink's buffers
+// come with the first full block, and so does the question whether a second processor can take the writes (without one,
+// every block is written at once, as a thread would only take turns with the work that makes the output): a run too
+// short to fill a block pays for none of them. A plain write() (what goes out before a message, or at the end) is
 // written at once, after the blocks before it: handing it over would only add the wait for the thread to
 // the wait that the message must make anyway. A failed write is kept and reported by every later call,
 // and no block after it is written.
@@ -56,7 +56,7 @@ class BackgroundSink final : public OutputSink {
   static constexpr std::size_t BUFFERS = 3;  // the caller's and two of the sink's own
   static constexpr std::size_t NONE = BUFFERS;
 
-  // Buffer numbers in the order they came.
+  // Buffer numbers in the order they came: taken first to last, or the last first.
   struct Turns {
     std::size_t at = 0, count = 0;
     std::size_t turns[BUFFERS];
@@ -69,6 +69,7 @@ class BackgroundSink final : public OutputSink {
       --count;
       return b;
     }
+    std::size_t popLast() { return turns[(at + --count) % BUFFERS]; }
   };
 
   void run();
@@ -90,7 +91,7 @@ class BackgroundSink final : public OutputSink {
   mutable std::mutex mutex_;
   std::condition_variable changed_;
   Turns pending_;  // handed over and not yet written, the one being written first
-  Turns free_;     // written, for the caller to fill
+  Turns free_;     // written, for the caller to fill, the one written last first
   bool stopping_ = false;
   bool failed_ = false;
   std::size_t blocksWritten_ = 0;

@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <optional>
 #include <random>
 #include <string>
@@ -67,30 +69,62 @@ TEST(BackgroundSink, WritesEverythingInOrder) {
   }
 }
 
-// A handed-off block is written while the caller fills one of the sink's own buffers; the caller's
-// buffer and the two of the sink take turns, each given back once written, so nothing is copied.
+// Holds every write until the test opens it, so that a test can tell which blocks are written when.
+class GateSink final : public OutputSink {
+ public:
+  bool write(const char* data, std::size_t size) override {
+    std::unique_lock<std::mutex> lock(mutex_);
+    changed_.wait(lock, [this] { return open_; });
+    text_.append(data, size);
+    return true;
+  }
+  void setOpen(bool open) {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      open_ = open;
+    }
+    changed_.notify_all();
+  }
+  std::string text() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return text_;
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  bool open_ = false;
+  std::string text_;
+};
+
+// A handed-off block is written while the caller fills one of the sink's own buffers, so nothing is
+// copied. The caller gets back the buffer written last; a third comes into use only while the thread
+// is still writing one block and has the next waiting.
 TEST(BackgroundSink, TheBuffersTakeTurns) {
-  SlowSink target;
+  if (!moreThanOneProcessor()) GTEST_SKIP() << "held to one processor: every block is written at once";
+  GateSink target;
   char first[] = {'a', 'b', 'c', 'd'};
   const std::span<char> mine(first);
-  {
-    BackgroundSink sink(target, 4);
-    const std::span<char> second = sink.handOff(mine);
-    ASSERT_EQ(second.size(), 4u);
-    EXPECT_NE(second.data(), mine.data());
-    std::copy_n("efgh", 4, second.data());
-    const std::span<char> third = sink.handOff(second);
-    ASSERT_EQ(third.size(), 4u);
-    EXPECT_NE(third.data(), mine.data());
-    EXPECT_NE(third.data(), second.data());
-    std::copy_n("ijkl", 4, third.data());
-    const std::span<char> again = sink.handOff(third);
-    EXPECT_EQ(again.data(), mine.data());  // written by now, and the caller's to fill again
-    std::copy_n("mnop", 4, again.data());
-    ASSERT_TRUE(sink.write(again.data(), 4));  // a block that is not handed off is written at once
-    EXPECT_EQ(target.text, "abcdefghijklmnop");
-    EXPECT_EQ(sink.blocksWritten(), 3u);
-  }
+  BackgroundSink sink(target, 4);
+  const std::span<char> second = sink.handOff(mine);  // mine is being written, held at the gate
+  ASSERT_EQ(second.size(), 4u);
+  EXPECT_NE(second.data(), mine.data());
+  std::copy_n("efgh", 4, second.data());
+  const std::span<char> third = sink.handOff(second);  // waits behind mine: the third buffer
+  ASSERT_EQ(third.size(), 4u);
+  EXPECT_NE(third.data(), mine.data());
+  EXPECT_NE(third.data(), second.data());
+  std::copy_n("ijkl", 4, third.data());
+  target.setOpen(true);
+  ASSERT_TRUE(sink.sync());  // mine, then second, are written
+  target.setOpen(false);
+  const std::span<char> fourth = sink.handOff(third);  // third held at the gate
+  EXPECT_EQ(fourth.data(), second.data()) << "not the buffer written last";
+  std::copy_n("mnop", 4, fourth.data());
+  target.setOpen(true);
+  ASSERT_TRUE(sink.write(fourth.data(), 4));  // a block that is not handed off is written at once
+  EXPECT_EQ(target.text(), "abcdefghijklmnop");
+  EXPECT_EQ(sink.blocksWritten(), 3u);
 }
 
 // Late pieces: the caller sets their room aside, and the thread makes them before it writes their
