@@ -35,11 +35,19 @@ std::span<char> BackgroundSink::handOff(std::span<char> full) {
       if (b != NONE) {
         pending_.push(b);
         changed_.notify_all();
+        if (free_.empty() && third_ == nullptr) {
+          // The thread has fallen behind: a third buffer lets one block wait while another is written.
+          // While the thread keeps up, two take turns and the third is never made.
+          try {
+            third_.reset(new char[blockSize_]);
+            buffers_[BUFFERS - 1] = third_.get();
+            free_.push(BUFFERS - 1);
+          } catch (const std::bad_alloc&) {
+          }
+        }
         changed_.wait(lock, [this] { return !free_.empty() || failed_; });
         if (failed_) return {};
-        // The buffer written last: while the thread keeps up, two buffers take turns and the third is
-        // never touched.
-        return {buffers_[free_.popLast()], blockSize_};
+        return {buffers_[free_.pop()], blockSize_};
       }
     }
   }
@@ -91,13 +99,11 @@ bool BackgroundSink::start(char* theirs) {
     return false;
   }
   try {
-    own_.reset(new char[(BUFFERS - 1) * blockSize_]);
+    own_.reset(new char[blockSize_]);
     late_.reset(new LatePieces[BUFFERS]);
     buffers_[0] = theirs;
-    for (std::size_t b = 1; b < BUFFERS; ++b) {
-      buffers_[b] = own_.get() + (b - 1) * blockSize_;
-      free_.push(b);
-    }
+    buffers_[1] = own_.get();
+    free_.push(1);
     thread_ = std::thread([this] { run(); });
     return true;
   } catch (const std::bad_alloc&) {

@@ -53,10 +53,10 @@ class BackgroundSink final : public OutputSink {
   std::size_t piecesMade() const;
 
  private:
-  static constexpr std::size_t BUFFERS = 3;  // the caller's and two of the sink's own
+  static constexpr std::size_t BUFFERS = 3;  // the caller's and up to two of the sink's own
   static constexpr std::size_t NONE = BUFFERS;
 
-  // Buffer numbers in the order they came: taken first to last, or the last first.
+  // Buffer numbers in the order they came.
   struct Turns {
     std::size_t at = 0, count = 0;
     std::size_t turns[BUFFERS];
@@ -69,7 +69,6 @@ class BackgroundSink final : public OutputSink {
       --count;
       return b;
     }
-    std::size_t popLast() { return turns[(at + --count) % BUFFERS]; }
   };
 
   void run();
@@ -84,14 +83,15 @@ class BackgroundSink final : public OutputSink {
 
   OutputSink& target_;
   std::size_t blockSize_;
-  std::unique_ptr<char[]> own_;         // the sink's buffers, one after the other
-  char* buffers_[BUFFERS] = {};         // the caller's first, once the thread runs
+  std::unique_ptr<char[]> own_;         // the sink's buffer
+  std::unique_ptr<char[]> third_;       // made once the thread falls behind
+  char* buffers_[BUFFERS] = {};         // the caller's, own_ and third_, once there
   std::unique_ptr<LatePieces[]> late_;  // a list for each buffer
   bool direct_ = false;                 // no thread could be started: everything is written at once
   mutable std::mutex mutex_;
   std::condition_variable changed_;
   Turns pending_;  // handed over and not yet written, the one being written first
-  Turns free_;     // written, for the caller to fill, the one written last first
+  Turns free_;     // written, for the caller to fill
   bool stopping_ = false;
   bool failed_ = false;
   std::size_t blocksWritten_ = 0;

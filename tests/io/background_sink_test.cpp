@@ -97,34 +97,37 @@ class GateSink final : public OutputSink {
   std::string text_;
 };
 
-// A handed-off block is written while the caller fills one of the sink's own buffers, so nothing is
-// copied. The caller gets back the buffer written last; a third comes into use only while the thread
-// is still writing one block and has the next waiting.
+// A handed-off block is written while the caller fills a buffer of the sink's own, so nothing is
+// copied. While the thread keeps up, the caller's buffer and the sink's take turns; a third comes into
+// use only once the thread is still writing one block when the next is handed over.
 TEST(BackgroundSink, TheBuffersTakeTurns) {
   if (!moreThanOneProcessor()) GTEST_SKIP() << "held to one processor: every block is written at once";
   GateSink target;
   char first[] = {'a', 'b', 'c', 'd'};
   const std::span<char> mine(first);
   BackgroundSink sink(target, 4);
-  const std::span<char> second = sink.handOff(mine);  // mine is being written, held at the gate
-  ASSERT_EQ(second.size(), 4u);
-  EXPECT_NE(second.data(), mine.data());
-  std::copy_n("efgh", 4, second.data());
-  const std::span<char> third = sink.handOff(second);  // waits behind mine: the third buffer
+  target.setOpen(true);
+  const std::span<char> own = sink.handOff(mine);
+  ASSERT_EQ(own.size(), 4u);
+  EXPECT_NE(own.data(), mine.data());
+  std::copy_n("efgh", 4, own.data());
+  ASSERT_TRUE(sink.sync());  // mine is written
+  EXPECT_EQ(sink.handOff(own).data(), mine.data()) << "the thread kept up: the caller's buffer comes back";
+  std::copy_n("ijkl", 4, mine.data());
+  ASSERT_TRUE(sink.sync());  // own is written
+
+  target.setOpen(false);
+  EXPECT_EQ(sink.handOff(mine).data(), own.data());  // mine is held at the gate
+  std::copy_n("mnop", 4, own.data());
+  const std::span<char> third = sink.handOff(own);  // waits behind mine: a third buffer
   ASSERT_EQ(third.size(), 4u);
   EXPECT_NE(third.data(), mine.data());
-  EXPECT_NE(third.data(), second.data());
-  std::copy_n("ijkl", 4, third.data());
+  EXPECT_NE(third.data(), own.data());
+  std::copy_n("qrst", 4, third.data());
   target.setOpen(true);
-  ASSERT_TRUE(sink.sync());  // mine, then second, are written
-  target.setOpen(false);
-  const std::span<char> fourth = sink.handOff(third);  // third held at the gate
-  EXPECT_EQ(fourth.data(), second.data()) << "not the buffer written last";
-  std::copy_n("mnop", 4, fourth.data());
-  target.setOpen(true);
-  ASSERT_TRUE(sink.write(fourth.data(), 4));  // a block that is not handed off is written at once
-  EXPECT_EQ(target.text(), "abcdefghijklmnop");
-  EXPECT_EQ(sink.blocksWritten(), 3u);
+  ASSERT_TRUE(sink.write(third.data(), 4));  // a block that is not handed off is written at once
+  EXPECT_EQ(target.text(), "abcdefghijklmnopqrst");
+  EXPECT_EQ(sink.blocksWritten(), 4u);
 }
 
 // Late pieces: the caller sets their room aside, and the thread makes them before it writes their
