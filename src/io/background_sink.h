@@ -6,12 +6,13 @@
 // while the caller fills another buffer, and the caller's buffer and the sink's own take turns, so
 // nothing is copied and the caller never needs to know that a thread exists. A third buffer comes into
 // use when the thread falls behind: with one block being written and one waiting, a block that takes
-// the thread longer than the next one takes the caller does not hold the caller up. The thread and the sink's buffers
-// come with the first full block, and so does the question whether a second processor can take the writes (without one,
-// every block is written at once, as a thread would only take turns with the work that makes the output): a run too
-// short to fill a block pays for none of them. A plain write() (what goes out before a message, or at the end) is
-// written at once, after the blocks before it: handing it over would only add the wait for the thread to
-// the wait that the message must make anyway. A failed write is kept and reported by every later call,
+// the thread longer than the next one takes the caller does not hold the caller up. The thread and the
+// sink's buffers come with the first full block, and so does the question whether a second processor
+// can take the writes (without one, every block is written at once, as a thread would only take turns
+// with the work that makes the output): a run too short to fill a block pays for none of them. A plain
+// write() (what goes out before a message, or at the end) is written at once, after the blocks before
+// it: handing it over would only add the wait for the thread to the wait that the message must make
+// anyway. A failed write is kept and reported by every later call,
 // and no block after it is written.
 //
 // Once the thread runs, each buffer has a list of late pieces (late_pieces.h) that the thread makes
