@@ -432,6 +432,15 @@ struct Times {
   double max() const { return *std::max_element(ms.begin(), ms.end()); }
 };
 
+// The median of each run's time over that of the floor's run just before it in its round. Where the
+// machine's speed drifts from one moment to the next, as a shared virtual machine's does, two runs close
+// together mostly share it; the ratio of the two medians does not always.
+double pairedRatio(const Times& runs, const Times& floor) {
+  std::vector<double> ratios;
+  for (std::size_t i = 0; i < runs.ms.size() && i < floor.ms.size(); ++i) ratios.push_back(runs.ms[i] / floor.ms[i]);
+  return median(ratios);
+}
+
 // A scenario: how to run a build's program and the floor, and what the program must write.
 struct Scenario {
   const char* name;
@@ -720,18 +729,20 @@ int main(int argc, char** argv) {
 
   std::printf(
       "e2e: %ld mails, %.1fMB of answers, %.1fMB of output; %ld rounds; ratio = median program / median "
-      "floor [min-max of the runs]\n",
+      "floor, paired = median of each run over the floor's run just before it in its round [min-max of the runs]\n",
       mails, megabytes(answers.size()), megabytes(dialogueRef.out.size()), rounds);
   for (const Scenario& s : scenarios) {
     const double floor = s.floorTimes.med();
     char goal[32] = "no goal set";
     if (s.goal > 0) std::snprintf(goal, sizeof goal, "goal <= %.2f", s.goal);
-    std::printf("e2e: %-66s ratio=%.2f (%s) program=%.1fms [%.1f-%.1f] floor=%.1fms [%.1f-%.1f]", s.name,
-                s.programTimes.med() / floor, goal, s.programTimes.med(), s.programTimes.min(), s.programTimes.max(),
-                floor, s.floorTimes.min(), s.floorTimes.max());
+    std::printf("e2e: %-66s ratio=%.2f (%s) paired=%.2f program=%.1fms [%.1f-%.1f] floor=%.1fms [%.1f-%.1f]",
+                s.name, s.programTimes.med() / floor, goal, pairedRatio(s.programTimes, s.floorTimes),
+                s.programTimes.med(), s.programTimes.min(), s.programTimes.max(), floor, s.floorTimes.min(),
+                s.floorTimes.max());
     if (baseline)
-      std::printf(" | baseline ratio=%.2f %.1fms [%.1f-%.1f]", s.baselineTimes.med() / floor, s.baselineTimes.med(),
-                  s.baselineTimes.min(), s.baselineTimes.max());
+      std::printf(" | baseline ratio=%.2f paired=%.2f %.1fms [%.1f-%.1f]", s.baselineTimes.med() / floor,
+                  pairedRatio(s.baselineTimes, s.floorTimes), s.baselineTimes.med(), s.baselineTimes.min(),
+                  s.baselineTimes.max());
     std::printf("\n");
   }
   std::printf("e2e: peak RSS one mail=%ldKB 10000 mails=%ldKB 100000 mails=%ldKB (%s; /bin/true measures %ldKB)\n",
