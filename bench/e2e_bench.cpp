@@ -735,10 +735,9 @@ int main(int argc, char** argv) {
     const double floor = s.floorTimes.med();
     char goal[32] = "no goal set";
     if (s.goal > 0) std::snprintf(goal, sizeof goal, "goal <= %.2f", s.goal);
-    std::printf("e2e: %-66s ratio=%.2f (%s) paired=%.2f program=%.1fms [%.1f-%.1f] floor=%.1fms [%.1f-%.1f]",
-                s.name, s.programTimes.med() / floor, goal, pairedRatio(s.programTimes, s.floorTimes),
-                s.programTimes.med(), s.programTimes.min(), s.programTimes.max(), floor, s.floorTimes.min(),
-                s.floorTimes.max());
+    std::printf("e2e: %-66s ratio=%.2f (%s) paired=%.2f program=%.1fms [%.1f-%.1f] floor=%.1fms [%.1f-%.1f]", s.name,
+                s.programTimes.med() / floor, goal, pairedRatio(s.programTimes, s.floorTimes), s.programTimes.med(),
+                s.programTimes.min(), s.programTimes.max(), floor, s.floorTimes.min(), s.floorTimes.max());
     if (baseline)
       std::printf(" | baseline ratio=%.2f paired=%.2f %.1fms [%.1f-%.1f]", s.baselineTimes.med() / floor,
                   pairedRatio(s.baselineTimes, s.floorTimes), s.baselineTimes.med(), s.baselineTimes.min(),
