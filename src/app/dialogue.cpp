@@ -165,6 +165,20 @@ void makeMailEnd(char* at, const LatePiece& piece) {
   makeCodeLine<E>(at, record_words::withChecksum({piece.words[0], piece.words[1]}));
 }
 
+// The end of a mail that went the general way for one of its answers and was then taken whole, as a
+// late piece: the texts of the questions after Questions[detail >> 8] that the kinds (detail's low byte)
+// bring (none where only the codes are written), then its code's line; its words are the normalized
+// record.
+template <Encoding E, bool CodesOnly>
+void makeRestEnd(char* at, const LatePiece& piece) {
+  if constexpr (!CodesOnly) {
+    const std::string_view texts = MailRests<E>[piece.detail & 0xFF].between(piece.detail >> 8, QUESTION_COUNT - 1);
+    std::memcpy(at, texts.data(), texts.size());
+    at += texts.size();
+  }
+  makeCodeLine<E>(at, record_words::withChecksum({piece.words[0], piece.words[1]}));
+}
+
 class Session {
  public:
   Session(InputSource& input, OutputSink& output, OutputSink& errors, const DialogueOptions& options,
@@ -270,9 +284,10 @@ class Session {
   Encoding outEncoding_;
   bool wholeMails_;
   DialogueOptions::WholeMailCounts* wholeMailCounts_;
-  bool codesOnly_;            // the questions and the banner are left unwritten
-  bool anyRejected_ = false;  // an answer was bad: the run ends with status 1 whatever else happens
-  MailRecord record_;         // one record for the whole run: a skipped question keeps the earlier answer
+  bool codesOnly_;             // the questions and the banner are left unwritten
+  bool anyRejected_ = false;   // an answer was bad: the run ends with status 1 whatever else happens
+  bool codeSetAside_ = false;  // the pass's last texts and its code went out as a late piece
+  MailRecord record_;          // one record for the whole run: a skipped question keeps the earlier answer
   std::array<WarningParts, QUESTION_COUNT> warningParts_;
 };
 
@@ -284,9 +299,12 @@ int Session::run() {
     Outcome outcome = pass<E>(at, std::make_index_sequence<std::size(Questions)>{});
     at = {};
     if (outcome == Outcome::Answered) {
-      Utf8CodeText utf8;
-      out_.write(codeIn(E, record_.encode(), utf8));
-      out_.write(texts::lineFeed.in(E));
+      if (!codeSetAside_) {
+        Utf8CodeText utf8;
+        out_.write(codeIn(E, record_.encode(), utf8));
+        out_.write(texts::lineFeed.in(E));
+      }
+      codeSetAside_ = false;
       bool goOn = false;
       outcome =
           wholeMails_ ? takeMails<E>(at, goOn, std::make_index_sequence<std::size(Questions)>{}) : askGoOn<E>(goOn);
@@ -425,7 +443,8 @@ Session::Outcome Session::pass(Place at, std::index_sequence<I...>) {
 
 template <Encoding E, std::size_t... I>
 Session::Outcome Session::takeRest(std::int32_t purposeAnswer, std::size_t& from, std::index_sequence<I...>) {
-  const MailRest<E>& rest = MailRests<E>[kindsAsked(purposeAnswer)];
+  const unsigned kinds = kindsAsked(purposeAnswer);
+  const MailRest<E>& rest = MailRests<E>[kinds];
   // Questions[0], the purpose, has no text here: its own went out before its answer was read.
   std::size_t written = from - 1;  // the texts through this question are written
   record_words::Words w = record_words::load(record_.bits);
@@ -439,8 +458,23 @@ Session::Outcome Session::takeRest(std::int32_t purposeAnswer, std::size_t& from
     reader_.takePlain(taken);
     record_words::store(record_.bits, w);
     if (stop == QUESTION_COUNT) {
-      if (!codesOnly_) out_.write(rest.between(written, QUESTION_COUNT - 1));
-      if (wholeMailCounts_ != nullptr) ++wholeMailCounts_->afterPurpose;
+      // The texts left and the code, made by the thread that writes the block where there is one, as a
+      // mail taken whole has them, and the record normalized here as for such a mail.
+      const std::string_view texts = codesOnly_ ? std::string_view() : rest.between(written, QUESTION_COUNT - 1);
+      const record_words::Words normal = record_words::normalized(w);
+      const LatePiece piece{codesOnly_ ? makeRestEnd<E, true> : makeRestEnd<E, false>,
+                            0,
+                            kinds | static_cast<std::uint32_t>(written << 8),
+                            {normal.low, normal.high}};
+      codeSetAside_ = out_.writeLate(texts.size() + CodeLineSize<E>, piece);
+      if (codeSetAside_)
+        record_words::store(record_.bits, normal);
+      else
+        out_.write(texts);
+      if (wholeMailCounts_ != nullptr) {
+        ++wholeMailCounts_->afterPurpose;
+        if (codeSetAside_) ++wholeMailCounts_->lateAfterPurpose;
+      }
       from = QUESTION_COUNT;
       return out_.failed() ? Outcome::OutputFailed : Outcome::Answered;
     }

@@ -658,7 +658,7 @@ TEST(Dialogue, WholeMailsGiveTheSameBytesAsOneQuestionAtATime) {
       {"a writer thread, only the codes", 200, 100, 1 << 20, Encoding::Utf8, true, true},
   };
   std::mt19937 rng(7);
-  std::size_t mails = 0, lateMails = 0;
+  std::size_t mails = 0, lateMails = 0, lateRests = 0;
   DialogueOptions::WholeMailCounts whole;
   for (int batch = 0; batch < 1000; ++batch) {
     const int count = 1 + static_cast<int>(rng() % 12);
@@ -695,6 +695,10 @@ TEST(Dialogue, WholeMailsGiveTheSameBytesAsOneQuestionAtATime) {
         whole.afterPurpose += counted.afterPurpose;
         whole.fromGoOn += counted.fromGoOn;
       }
+      if (w.writerThread)
+        lateRests += counted.lateAfterPurpose;
+      else
+        EXPECT_EQ(counted.lateAfterPurpose, 0u) << w.name << ": no thread, no late pieces";
     }
   }
   // Many mails are plain throughout, before a bad answer or a cut-off input: in the four ways with
@@ -704,11 +708,13 @@ TEST(Dialogue, WholeMailsGiveTheSameBytesAsOneQuestionAtATime) {
   EXPECT_GT(whole.fromGoOn, whole.afterPurpose) << "of " << mails << " mails in each of the ways";
   // Through the writer thread, that thread made the texts and codes of some of them: not of those in a
   // run's first block, which goes before the thread starts, nor of those before a message, whose block
-  // is written at once.
-  if (moreThanOneProcessor())
+  // is written at once. Some were mails taken whole after an answer that went the general way.
+  if (moreThanOneProcessor()) {
     EXPECT_GT(lateMails, 0u) << "of " << mails << " mails in each of the ways";
-  else
-    EXPECT_EQ(lateMails, 0u) << "held to one processor: no thread";
+    EXPECT_GT(lateRests, 0u) << "of " << mails << " mails in each of the ways";
+  } else {
+    EXPECT_EQ(lateMails + lateRests, 0u) << "held to one processor: no thread";
+  }
 }
 
 TEST(Dialogue, WholeMailsAfterWindowsOfFewAnswers) {
