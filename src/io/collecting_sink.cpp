@@ -3,13 +3,20 @@
 #include <cstring>  // memcpy
 
 bool CollectingSink::write(const char* data, std::size_t size) {
-  if (used_ + size > buffer_.size() && !flush()) return false;
-  if (size >= buffer_.size()) {
-    failed_ = !target_.write(data, size) || failed_;
-    return !failed_;
+  // The buffer is filled to its end and handed on whole, so that a target with a thread of its own
+  // writes it there while the next one fills.
+  while (size > 0 && !failed_) {
+    const std::size_t n = size < buffer_.size() - used_ ? size : buffer_.size() - used_;
+    std::memcpy(buffer_.data() + used_, data, n);
+    used_ += n;
+    data += n;
+    size -= n;
+    if (used_ == buffer_.size()) {
+      buffer_ = target_.handOff(buffer_);
+      used_ = 0;
+      failed_ = buffer_.empty();
+    }
   }
-  std::memcpy(buffer_.data() + used_, data, size);
-  used_ += size;
   return !failed_;
 }
 

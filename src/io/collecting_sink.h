@@ -13,7 +13,8 @@
 
 class CollectingSink final : public OutputSink {
  public:
-  // Collects in `buffer` (which must outlive the sink) and writes into `target` when it is full and at
+  // Collects in `buffer` (which must outlive the sink) and hands it on to `target` whenever it is full
+  // (see OutputSink::handOff: the target may give another buffer to go on in), and writes the rest at
   // flush().
   CollectingSink(OutputSink& target, std::span<char> buffer) : target_(target), buffer_(buffer) {}
 

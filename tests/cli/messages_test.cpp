@@ -5,8 +5,10 @@
 #include <string>
 #include <vector>
 
+#include "background_sink.h"
 #include "collecting_sink.h"
 #include "io/memory_streams.h"
+#include "processors.h"
 
 namespace {
 
@@ -49,6 +51,31 @@ TEST(Messages, WaitForTheOutputOnlyWhereTheyAreWrittenAtOnce) {
     EXPECT_EQ(err.text, "prog: first\nprog: again\n") << c.name;
     EXPECT_EQ(err.writes(), c.errWrites) << c.name;
   }
+}
+
+// Collected messages are handed on in whole blocks, so that a writer thread can write each while the next
+// one fills: messages of every size, some larger than a block, arrive whole and in order.
+TEST(Messages, CollectedBlocksGoToAWriterThreadWhole) {
+  StringSink err;
+  std::vector<char> buffer(16);
+  std::string expected;
+  {
+    BackgroundSink writer(err, buffer.size());
+    CollectingSink collected(writer, buffer);
+    for (int i = 0; i < 200; ++i) {
+      const std::string message = std::to_string(i) + ":" +
+                                  std::string(static_cast<std::size_t>(i % 41), static_cast<char>('a' + i % 26)) + "\n";
+      expected += message;
+      ASSERT_TRUE(collected.write(message.data(), message.size())) << i;
+    }
+    EXPECT_TRUE(collected.flush());
+    EXPECT_TRUE(writer.sync());
+    if (moreThanOneProcessor())
+      EXPECT_GT(writer.blocksWritten(), 100u) << "of " << expected.size() / buffer.size() << " whole blocks";
+    else
+      EXPECT_EQ(writer.blocksWritten(), 0u) << "held to one processor: no thread";
+  }
+  EXPECT_EQ(err.text, expected);
 }
 
 // A failed write of the collected messages shows in flush() and every later write.
