@@ -306,8 +306,8 @@ TEST(NumberReader, PlainAnswersAheadReadAsNextReadsThem) {
   // Mixed so, in any buffer and any reads, they must give every answer and every line as a character at
   // a time does: the words below come in random order, with every kind of white space and line end and
   // runs of spaces that carry them across the windows' edges.
-  // Seven and eight digits, and a '-', are the edges of the answers converted two at a time.
-  const std::string plain[] = {"0", "7", "12", "255", "65535", "-3", "1234567", "87654321"};
+  // Seven and eight digits, leading zeros and a sign are the edges of the answers converted two at a time.
+  const std::string plain[] = {"0", "7", "12", "255", "65535", "-3", "1234567", "87654321", "00000007", "-0", "+09"};
   const std::string spaces[] = {
       " ", " ", " ", "\n", "\r\n", "\r", "\t", "\v\f", "\x81\x40", std::string(30, ' '), std::string(70, ' ')};
   std::mt19937 rng(20261225);
