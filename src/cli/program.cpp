@@ -25,9 +25,10 @@ int runProgram(const ProgramSpec& program, int argc, char** argv, int (*work)(co
                              std::string(endOfTerminalInput.in(errorEncoding)) + "\n";
     errors.write(line.data(), line.size());
   }
-  // In a batch, messages for a file of their own go out in blocks, written by a thread of their own
-  // (as the output's are) once a first block is full. For a terminal or a shared file they go out each
-  // at once, and so they do wherever someone may be waiting to answer after reading them.
+  // In a batch, messages for a file of their own go out in blocks, written by a thread of their own once
+  // a first block is full, as the output's are, where a second processor can take them. For a terminal
+  // or a shared file they go out each at once, and so they do wherever someone may be waiting to answer
+  // after reading them.
   const bool inputMayWait = readsMayWait(0);
   static std::array<char, 256 * 1024> messageBuffer;
   std::optional<BackgroundSink> messageWriter;
