@@ -151,32 +151,31 @@ void makeCodeLine(char* at, record_words::Words w) {
   at[CodeLineSize<E> - 1] = '\n';
 }
 
-// The end of a mail whose answers were all taken at once, as a late piece: the texts between the code
-// before it and its own (none where only the codes are written), then its code's line. The piece's
-// detail is the set of question kinds, its words the normalized record.
-template <Encoding E, bool CodesOnly>
-void makeMailEnd(char* at, const LatePiece& piece) {
-  if constexpr (!CodesOnly) {
-    const std::string_view texts =
-        BetweenCodesTexts<E>[piece.detail].through(QUESTION_COUNT - 1, MailRests<E>[piece.detail]);
-    std::memcpy(at, texts.data(), texts.size());
-    at += texts.size();
-  }
+// The code's line of a late piece whose words are the normalized record: all of a mail's end where only
+// the codes are written.
+template <Encoding E>
+void makePieceCode(char* at, const LatePiece& piece) {
   makeCodeLine<E>(at, record_words::withChecksum({piece.words[0], piece.words[1]}));
+}
+
+// The end of a mail whose answers were all taken at once, as a late piece: the texts between the code
+// before it and its own, then its code's line. The piece's detail is the set of question kinds.
+template <Encoding E>
+void makeMailEnd(char* at, const LatePiece& piece) {
+  const std::string_view texts =
+      BetweenCodesTexts<E>[piece.detail].through(QUESTION_COUNT - 1, MailRests<E>[piece.detail]);
+  std::memcpy(at, texts.data(), texts.size());
+  makePieceCode<E>(at + texts.size(), piece);
 }
 
 // The end of a mail that went the general way for one of its answers and was then taken whole, as a
 // late piece: the texts of the questions after Questions[detail >> 8] that the kinds (detail's low byte)
-// bring (none where only the codes are written), then its code's line; its words are the normalized
-// record.
-template <Encoding E, bool CodesOnly>
+// bring, then its code's line.
+template <Encoding E>
 void makeRestEnd(char* at, const LatePiece& piece) {
-  if constexpr (!CodesOnly) {
-    const std::string_view texts = MailRests<E>[piece.detail & 0xFF].between(piece.detail >> 8, QUESTION_COUNT - 1);
-    std::memcpy(at, texts.data(), texts.size());
-    at += texts.size();
-  }
-  makeCodeLine<E>(at, record_words::withChecksum({piece.words[0], piece.words[1]}));
+  const std::string_view texts = MailRests<E>[piece.detail & 0xFF].between(piece.detail >> 8, QUESTION_COUNT - 1);
+  std::memcpy(at, texts.data(), texts.size());
+  makePieceCode<E>(at + texts.size(), piece);
 }
 
 class Session {
@@ -398,7 +397,7 @@ Session::Outcome Session::takeMails(Place& at, bool& goOn, std::index_sequence<I
     const std::string_view texts =
         codesOnly_ ? std::string_view() : between.through(QUESTION_COUNT - 1, MailRests<E>[kinds]);
     if (!out_.writeLate(texts.size() + CodeLineSize<E>,
-                        {codesOnly_ ? makeMailEnd<E, true> : makeMailEnd<E, false>, 0, kinds, {w.low, w.high}})) {
+                        {codesOnly_ ? makePieceCode<E> : makeMailEnd<E>, 0, kinds, {w.low, w.high}})) {
       if (!codesOnly_) out_.write(texts);
       writeCode<E>(record_words::withChecksum(w));
     }
@@ -462,7 +461,7 @@ Session::Outcome Session::takeRest(std::int32_t purposeAnswer, std::size_t& from
       // mail taken whole has them, and the record normalized here as for such a mail.
       const std::string_view texts = codesOnly_ ? std::string_view() : rest.between(written, QUESTION_COUNT - 1);
       const record_words::Words normal = record_words::normalized(w);
-      const LatePiece piece{codesOnly_ ? makeRestEnd<E, true> : makeRestEnd<E, false>,
+      const LatePiece piece{codesOnly_ ? makePieceCode<E> : makeRestEnd<E>,
                             0,
                             kinds | static_cast<std::uint32_t>(written << 8),
                             {normal.low, normal.high}};

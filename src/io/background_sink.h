@@ -12,8 +12,7 @@
 // with the work that makes the output): a run too short to fill a block pays for none of them. A plain
 // write() (what goes out before a message, or at the end) is written at once, after the blocks before
 // it: handing it over would only add the wait for the thread to the wait that the message must make
-// anyway. A failed write is kept and reported by every later call,
-// and no block after it is written.
+// anyway. A failed write is kept and reported by every later call, and no block after it is written.
 //
 // Once the thread runs, each buffer has a list of late pieces (late_pieces.h) that the thread makes
 // before it writes the block: the caller may leave them to it. The bytes are then made on the processor
