@@ -19,7 +19,8 @@ int dialogue(const ProgramRun& run) {
   options.inputMayWait = run.inputMayWait;
   options.codesOnly = run.options.codesOnly;
   options.inputBuffer = inputBuffer;
-  options.outputBuffer = outputBuffer;
+  std::optional<BlockMemory> batchBuffer;
+  options.outputBuffer = runOutputBuffer(run, outputBuffer, batchBuffer);
 
   std::optional<BackgroundSink> background;
   OutputSink& out = runOutput(run, outputBuffer.size(), background);

@@ -14,7 +14,7 @@ constexpr std::size_t HUGE_PAGE = std::size_t{2} << 20;
 
 BlockMemory::BlockMemory(std::size_t bytes) {
 #if defined(MADV_HUGEPAGE)
-  if (bytes >= HUGE_PAGE) {
+  if (bytes >= HUGE_PAGE / 2) {
     // A huge page must begin at a multiple of its size: one more is mapped, so that some multiple
     // begins within the first. What lies outside is never touched, and costs no memory.
     const std::size_t size = (bytes + HUGE_PAGE - 1) / HUGE_PAGE * HUGE_PAGE;

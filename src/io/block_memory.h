@@ -18,8 +18,9 @@ class BlockMemory {
 
   char* data() const { return data_; }
 
-  // Whether the system was asked for huge pages: only for memory that fills at least one, and only
-  // where the system takes such a request. For tests.
+  // Whether the system was asked for huge pages: only for memory that fills at least half of one (the
+  // rest of it is never touched, but counts once the page is there), and only where the system takes
+  // such a request. For tests.
   bool huge() const { return huge_; }
 
  private:
