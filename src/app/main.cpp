@@ -19,8 +19,7 @@ int dialogue(const ProgramRun& run) {
   options.inputMayWait = run.inputMayWait;
   options.codesOnly = run.options.codesOnly;
   options.inputBuffer = inputBuffer;
-  std::optional<BlockMemory> batchBuffer;
-  options.outputBuffer = runOutputBuffer(run, outputBuffer, batchBuffer);
+  options.outputBuffer = outputBuffer;
 
   std::optional<BackgroundSink> background;
   OutputSink& out = runOutput(run, outputBuffer.size(), background);

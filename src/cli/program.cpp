@@ -36,16 +36,10 @@ int runProgram(const ProgramSpec& program, int argc, char** argv, int (*work)(co
   if (!inputMayWait && outputAndErrorsApart())
     collected.emplace(batchOutput(errors, messageBuffer.size(), messageWriter), messageBuffer);
   OutputSink& messages = collected ? static_cast<OutputSink&>(*collected) : errors;
-  const int result = work({input, output, messages, options, encodingFor(1, options.encoding), errorEncoding,
-                           inputMayWait, inputMayWait ? 0 : bytesLeftToRead(0)});
+  const int result =
+      work({input, output, messages, options, encodingFor(1, options.encoding), errorEncoding, inputMayWait});
   if (collected) collected->flush();
   return result;
-}
-
-std::span<char> runOutputBuffer(const ProgramRun& run, std::span<char> own, std::optional<BlockMemory>& big) {
-  if (run.inputMayWait || run.inputBytes < BATCH_INPUT_BYTES) return own;
-  big.emplace(own.size());
-  return big->data() != nullptr ? std::span<char>(big->data(), own.size()) : own;
 }
 
 OutputSink& runOutput(const ProgramRun& run, std::size_t blockSize, std::optional<BackgroundSink>& background) {

@@ -81,10 +81,3 @@ bool readsMayWait(int fd) {
   struct stat st;
   return fstat(fd, &st) != 0 || !S_ISREG(st.st_mode);
 }
-
-std::uint64_t bytesLeftToRead(int fd) {
-  struct stat st;
-  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return 0;
-  const off_t at = lseek(fd, 0, SEEK_CUR);
-  return at >= 0 && at < st.st_size ? static_cast<std::uint64_t>(st.st_size - at) : 0;
-}

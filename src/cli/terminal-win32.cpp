@@ -25,12 +25,3 @@ bool readsMayWait(int fd) {
   const HANDLE h = handleOf(fd);
   return h == nullptr || GetFileType(h) != FILE_TYPE_DISK;
 }
-
-std::uint64_t bytesLeftToRead(int fd) {
-  const HANDLE h = handleOf(fd);
-  LARGE_INTEGER size, at, none{};
-  if (h == nullptr || GetFileType(h) != FILE_TYPE_DISK || !GetFileSizeEx(h, &size) ||
-      !SetFilePointerEx(h, none, &at, FILE_CURRENT) || at.QuadPart < 0 || at.QuadPart >= size.QuadPart)
-    return 0;
-  return static_cast<std::uint64_t>(size.QuadPart - at.QuadPart);
-}

@@ -2,8 +2,6 @@
 // terminal-posix.cpp and terminal-win32.cpp.
 #pragma once
 
-#include <cstdint>
-
 #include "options.h"
 #include "texts.h"
 
@@ -26,7 +24,3 @@ extern const Text endOfTerminalInput;
 // question before typing the next one. True for terminals, pipes, sockets, devices and anything that
 // cannot be told.
 bool readsMayWait(int fd);
-
-// How many bytes a regular file `fd` holds from its read position on; 0 for anything else, or where that
-// cannot be told.
-std::uint64_t bytesLeftToRead(int fd);

@@ -17,14 +17,12 @@ std::array<char, 1 << 20> outputBuffer;
 int decode(const ProgramRun& run) {
   DecodeOptions options;
   options.errorEncoding = run.errorEncoding;
+  options.outputBuffer = outputBuffer;
   options.inputMayWait = run.inputMayWait;
   options.rule = run.options.any ? CodeRule::Any : CodeRule::Written;
   options.suggest = !run.options.noSuggest;
   std::vector<const char*> codes;
   for (const std::string& code : run.options.operands) codes.push_back(code.c_str());
-  // Codes on the command line leave standard input unread.
-  std::optional<BlockMemory> batchBuffer;
-  options.outputBuffer = codes.empty() ? runOutputBuffer(run, outputBuffer, batchBuffer) : outputBuffer;
   std::optional<BackgroundSink> background;
   return runDecode(codes, run.input, runOutput(run, outputBuffer.size(), background), run.errors, options);
 }

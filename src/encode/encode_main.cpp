@@ -20,12 +20,10 @@ int encode(const ProgramRun& run) {
   options.outputEncoding = run.outputEncoding;
   options.errorEncoding = run.errorEncoding;
   options.inputBuffer = inputBuffer;
+  options.outputBuffer = outputBuffer;
   options.inputMayWait = run.inputMayWait;
   std::vector<const char*> mail;
   for (const std::string& word : run.options.operands) mail.push_back(word.c_str());
-  // A mail on the command line leaves standard input unread.
-  std::optional<BlockMemory> batchBuffer;
-  options.outputBuffer = mail.empty() ? runOutputBuffer(run, outputBuffer, batchBuffer) : outputBuffer;
   std::optional<BackgroundSink> background;
   return runEncode(mail, run.input, runOutput(run, outputBuffer.size(), background), run.errors, options);
 }

@@ -35,11 +35,15 @@ std::span<char> BackgroundSink::handOff(std::span<char> full) {
       if (b != NONE) {
         pending_.push(b);
         changed_.notify_all();
-        if (free_.empty() && buffers_[BUFFERS - 1] == nullptr) {
+        if (free_.empty() && third_ == nullptr) {
           // The thread has fallen behind: a third buffer lets one block wait while another is written.
-          // While the thread keeps up, two take turns and the third is never touched.
-          buffers_[BUFFERS - 1] = own_->data() + blockSize_;
-          free_.push(BUFFERS - 1);
+          // While the thread keeps up, two take turns and the third is never made.
+          try {
+            third_.reset(new char[blockSize_]);
+            buffers_[BUFFERS - 1] = third_.get();
+            free_.push(BUFFERS - 1);
+          } catch (const std::bad_alloc&) {
+          }
         }
         changed_.wait(lock, [this] { return !free_.empty() || failed_; });
         if (failed_) return {};
@@ -95,21 +99,17 @@ bool BackgroundSink::start(char* theirs) {
     return false;
   }
   try {
-    // The sink's two buffers in one piece of memory, which huge pages back where the system has them.
-    own_.emplace(2 * blockSize_);
-    if (own_->data() != nullptr) {
-      late_.reset(new LatePieces[BUFFERS]);
-      buffers_[0] = theirs;
-      buffers_[1] = own_->data();
-      free_.push(1);
-      thread_ = std::thread([this] { run(); });
-      return true;
-    }
+    own_.reset(new char[blockSize_]);
+    late_.reset(new LatePieces[BUFFERS]);
+    buffers_[0] = theirs;
+    buffers_[1] = own_.get();
+    free_.push(1);
+    thread_ = std::thread([this] { run(); });
+    return true;
   } catch (const std::bad_alloc&) {
   } catch (const std::system_error&) {
   }
   own_.reset();
-  buffers_[0] = buffers_[1] = nullptr;
   late_.reset();
   free_ = {};
   direct_ = true;

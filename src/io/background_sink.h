@@ -17,8 +17,7 @@
 // Once the thread runs, each buffer has a list of late pieces (late_pieces.h) that the thread makes
 // before it writes the block: the caller may leave them to it. The bytes are then made on the processor
 // that writes them, which also spares both processors the moving of every line of the block from one's
-// cache to the other's. The sink's own two buffers are one BlockMemory (block_memory.h): huge pages spare
-// the thread a page fault for every page of them when it first fills them.
+// cache to the other's.
 #pragma once
 
 #include <condition_variable>
@@ -30,7 +29,6 @@
 #include <string>
 #include <thread>
 
-#include "block_memory.h"
 #include "late_pieces.h"
 #include "streams.h"
 
@@ -85,8 +83,9 @@ class BackgroundSink final : public OutputSink {
 
   OutputSink& target_;
   std::size_t blockSize_;
-  std::optional<BlockMemory> own_;      // the sink's two buffers, the second used once the thread falls behind
-  char* buffers_[BUFFERS] = {};         // the caller's and the sink's, once in use
+  std::unique_ptr<char[]> own_;         // the sink's buffer
+  std::unique_ptr<char[]> third_;       // made once the thread falls behind
+  char* buffers_[BUFFERS] = {};         // the caller's, own_ and third_, once there
   std::unique_ptr<LatePieces[]> late_;  // a list for each buffer
   bool direct_ = false;                 // no thread could be started: everything is written at once
   mutable std::mutex mutex_;

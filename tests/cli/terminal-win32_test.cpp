@@ -38,21 +38,6 @@ TEST_F(TerminalWin32, OnlyADiskFileNeverKeepsAReadWaiting) {
   for (const Descriptor& d : all) EXPECT_EQ(readsMayWait(d.fd), d.mayWait) << d.name;
 }
 
-// What a batch has left to read: a disk file's bytes from the read position on; nothing is known of a
-// pipe or a device.
-TEST_F(TerminalWin32, ADiskFileTellsWhatIsLeftToRead) {
-  const int fd = _fileno(file_);
-  const char bytes[100] = {};
-  ASSERT_EQ(_write(fd, bytes, 100), 100);
-  ASSERT_EQ(_lseeki64(fd, 30, SEEK_SET), 30);
-  EXPECT_EQ(bytesLeftToRead(fd), 70u);
-  ASSERT_EQ(_lseeki64(fd, 0, SEEK_END), 100);
-  EXPECT_EQ(bytesLeftToRead(fd), 0u);
-  ASSERT_EQ(_write(pipe_[1], bytes, 100), 100);
-  EXPECT_EQ(bytesLeftToRead(pipe_[0]), 0u);
-  EXPECT_EQ(bytesLeftToRead(nul_), 0u);
-}
-
 // NUL is a character device, for which _isatty is true, but no console: it is no terminal, and gets
 // code page 932 unless UTF-8 is asked for.
 TEST_F(TerminalWin32, EverythingButAConsoleGetsCodePage932) {

@@ -152,31 +152,6 @@ TEST(Terminal, OnlyARegularFileNeverKeepsAReadWaiting) {
   EXPECT_TRUE(readsMayWait(device)) << "a closed descriptor: nothing is known, so the safe answer";
 }
 
-// What a batch has left to read: a regular file's bytes from the read position on; nothing is known of
-// anything else.
-TEST(Terminal, ARegularFileTellsWhatIsLeftToRead) {
-  std::FILE* file = std::tmpfile();
-  ASSERT_NE(file, nullptr);
-  const int fd = fileno(file);
-  const std::string bytes(100, 'x');
-  ASSERT_EQ(write(fd, bytes.data(), bytes.size()), 100);
-  ASSERT_EQ(lseek(fd, 30, SEEK_SET), 30);
-  EXPECT_EQ(bytesLeftToRead(fd), 70u);
-  ASSERT_EQ(lseek(fd, 0, SEEK_END), 100);
-  EXPECT_EQ(bytesLeftToRead(fd), 0u);
-  ASSERT_EQ(lseek(fd, 150, SEEK_SET), 150);
-  EXPECT_EQ(bytesLeftToRead(fd), 0u) << "past the end";
-  std::fclose(file);
-
-  int pipeEnds[2];
-  ASSERT_EQ(pipe(pipeEnds), 0);
-  ASSERT_EQ(write(pipeEnds[1], bytes.data(), bytes.size()), 100);
-  EXPECT_EQ(bytesLeftToRead(pipeEnds[0]), 0u) << "a pipe's bytes are not a file's";
-  close(pipeEnds[0]);
-  close(pipeEnds[1]);
-  EXPECT_EQ(bytesLeftToRead(pipeEnds[0]), 0u) << "a closed descriptor";
-}
-
 // Messages may be held back only where nobody sees their order against standard output and no reader of
 // standard output can end the program by SIGPIPE before they are out. Each row runs in a child with its
 // standard output and error set up as the row says.

@@ -99,43 +99,35 @@ class GateSink final : public OutputSink {
 
 // A handed-off block is written while the caller fills a buffer of the sink's own, so nothing is
 // copied. While the thread keeps up, the caller's buffer and the sink's take turns; a third comes into
-// use only once the thread is still writing one block when the next is handed over. Blocks as large as
-// a batch's put the sink's two in huge pages where the system has them: none may overlap another.
+// use only once the thread is still writing one block when the next is handed over.
 TEST(BackgroundSink, TheBuffersTakeTurns) {
   if (!moreThanOneProcessor()) GTEST_SKIP() << "held to one processor: every block is written at once";
-  for (const std::size_t size : {std::size_t{4}, std::size_t{1} << 20}) {
-    SCOPED_TRACE(size);
-    const auto fill = [size](std::span<char> block, char letter) { std::fill_n(block.data(), size, letter); };
-    std::string expected;
-    for (const char letter : std::string_view("abcde")) expected.append(size, letter);
-    GateSink target;
-    std::vector<char> first(size);
-    const std::span<char> mine(first);
-    BackgroundSink sink(target, size);
-    target.setOpen(true);
-    fill(mine, 'a');
-    const std::span<char> own = sink.handOff(mine);
-    ASSERT_EQ(own.size(), size);
-    EXPECT_NE(own.data(), mine.data());
-    fill(own, 'b');
-    ASSERT_TRUE(sink.sync());  // mine is written
-    EXPECT_EQ(sink.handOff(own).data(), mine.data()) << "the thread kept up: the caller's buffer comes back";
-    fill(mine, 'c');
-    ASSERT_TRUE(sink.sync());  // own is written
+  GateSink target;
+  char first[] = {'a', 'b', 'c', 'd'};
+  const std::span<char> mine(first);
+  BackgroundSink sink(target, 4);
+  target.setOpen(true);
+  const std::span<char> own = sink.handOff(mine);
+  ASSERT_EQ(own.size(), 4u);
+  EXPECT_NE(own.data(), mine.data());
+  std::copy_n("efgh", 4, own.data());
+  ASSERT_TRUE(sink.sync());  // mine is written
+  EXPECT_EQ(sink.handOff(own).data(), mine.data()) << "the thread kept up: the caller's buffer comes back";
+  std::copy_n("ijkl", 4, mine.data());
+  ASSERT_TRUE(sink.sync());  // own is written
 
-    target.setOpen(false);
-    EXPECT_EQ(sink.handOff(mine).data(), own.data());  // mine is held at the gate
-    fill(own, 'd');
-    const std::span<char> third = sink.handOff(own);  // waits behind mine: a third buffer
-    ASSERT_EQ(third.size(), size);
-    EXPECT_NE(third.data(), mine.data());
-    EXPECT_NE(third.data(), own.data());
-    fill(third, 'e');
-    target.setOpen(true);
-    ASSERT_TRUE(sink.write(third.data(), size));  // a block that is not handed off is written at once
-    EXPECT_TRUE(target.text() == expected) << "the blocks arrived mixed up";
-    EXPECT_EQ(sink.blocksWritten(), 4u);
-  }
+  target.setOpen(false);
+  EXPECT_EQ(sink.handOff(mine).data(), own.data());  // mine is held at the gate
+  std::copy_n("mnop", 4, own.data());
+  const std::span<char> third = sink.handOff(own);  // waits behind mine: a third buffer
+  ASSERT_EQ(third.size(), 4u);
+  EXPECT_NE(third.data(), mine.data());
+  EXPECT_NE(third.data(), own.data());
+  std::copy_n("qrst", 4, third.data());
+  target.setOpen(true);
+  ASSERT_TRUE(sink.write(third.data(), 4));  // a block that is not handed off is written at once
+  EXPECT_EQ(target.text(), "abcdefghijklmnopqrst");
+  EXPECT_EQ(sink.blocksWritten(), 4u);
 }
 
 // Late pieces: the caller sets their room aside, and the thread makes them before it writes their
