@@ -23,11 +23,17 @@ bool wouldBlock(int error) { return error == EAGAIN || error == EWOULDBLOCK; }
 
 // A write this large is a batch's block: worth a system call of its own to reserve its space. The
 // small writes of a dialogue and of messages go as they are.
-constexpr std::size_t RESERVE_BYTES = 256 * 1024;
+constexpr std::size_t RESERVE_BYTES = FdSink::RESERVED_WRITE_BYTES;
 
-// Reserves the blocks that `size` bytes written at the sink's offset will take, where that works:
-// only into a regular file written at its offset (an appending one lands elsewhere), and only while
-// the file system takes the request.
+// A reservation reaches this far past the offset where it is made, so that many blocks share one
+// system call: what a call costs is mostly the call, not the blocks it reserves. What lies beyond the
+// last write is given back when the sink goes.
+constexpr off_t RESERVE_AHEAD = off_t{4} << 20;
+
+// Reserves, where that works, the blocks that `size` bytes written at the sink's offset will take, and
+// up to RESERVE_AHEAD bytes from that offset if they are not reserved yet: only into a regular file
+// written at its offset (an appending one lands elsewhere), and only while the file system takes the
+// request.
 void reserve([[maybe_unused]] int fd, [[maybe_unused]] FdSinkState& state, [[maybe_unused]] std::size_t size) {
 #if defined(__linux__) && defined(FALLOC_FL_KEEP_SIZE)
   using Reserve = FdSinkState::Reserve;
@@ -35,22 +41,28 @@ void reserve([[maybe_unused]] int fd, [[maybe_unused]] FdSinkState& state, [[may
     struct stat s;
     const int flags = fcntl(fd, F_GETFL);
     state.offset = lseek(fd, 0, SEEK_CUR);
+    state.reservedTo = state.offset;
     const bool regular = fstat(fd, &s) == 0 && S_ISREG(s.st_mode);
     state.reserve = regular && flags >= 0 && (flags & O_APPEND) == 0 && state.offset >= 0 ? Reserve::Yes : Reserve::No;
   }
-  if (state.reserve == Reserve::Yes &&
-      fallocate(fd, FALLOC_FL_KEEP_SIZE, state.offset, static_cast<off_t>(size)) != 0 && errno != EINTR)
+  const off_t end = state.offset + static_cast<off_t>(size);
+  if (state.reserve != Reserve::Yes || end <= state.reservedTo) return;
+  const off_t from = state.reservedTo > state.offset ? state.reservedTo : state.offset;
+  const off_t to = end > state.offset + RESERVE_AHEAD ? end : state.offset + RESERVE_AHEAD;
+  if (fallocate(fd, FALLOC_FL_KEEP_SIZE, from, to - from) == 0)
+    state.reservedTo = to;
+  else if (errno != EINTR)
     state.reserve = Reserve::No;
 #endif
 }
 
-// After a failed write, gives back what was reserved past the end of what reached the file: blocks kept
-// beyond the file's size would stay allocated to it. `state.offset` is where the reservation ends.
-// Cutting the file to the size it has changes none of its bytes and frees what lies beyond them.
+// Gives back what was reserved past the end of what reached the file, after a failed write and when the
+// sink goes: blocks kept beyond the file's size would stay allocated to it. Cutting the file to the size
+// it has changes none of its bytes and frees what lies beyond them.
 void release([[maybe_unused]] int fd, [[maybe_unused]] const FdSinkState& state) {
 #if defined(__linux__) && defined(FALLOC_FL_KEEP_SIZE)
   struct stat s;
-  if (state.reserve != FdSinkState::Reserve::Yes || fstat(fd, &s) != 0 || state.offset <= s.st_size) return;
+  if (state.reserve != FdSinkState::Reserve::Yes || fstat(fd, &s) != 0 || state.reservedTo <= s.st_size) return;
   static_cast<void>(ftruncate(fd, s.st_size));
 #endif
 }
@@ -67,6 +79,8 @@ std::ptrdiff_t FdSource::read(char* buffer, std::size_t size) {
     return -1;
   }
 }
+
+FdSink::~FdSink() { release(fd_, state_); }
 
 bool FdSink::write(const char* data, std::size_t size) {
   if (size >= RESERVE_BYTES) reserve(fd_, state_, size);

@@ -112,9 +112,34 @@ TEST(FdSource, ReportsAReadThatFails) {
 
 namespace {
 
+// Whether the file system under `path` reserves blocks ahead of the writes (Linux): then a sink's
+// reservations show in the blocks a file holds.
+bool reservesBlocks(const TempFile& file) {
+#if defined(__linux__) && defined(FALLOC_FL_KEEP_SIZE)
+  const int fd = open(file.path(), O_WRONLY);
+  const bool reserves = fd >= 0 && fallocate(fd, FALLOC_FL_KEEP_SIZE, 0, 4096) == 0;
+  if (fd >= 0) {
+    static_cast<void>(ftruncate(fd, 0));
+    close(fd);
+  }
+  return reserves;
+#else
+  static_cast<void>(file);
+  return false;
+#endif
+}
+
+std::size_t allocatedBytes(const char* path) {
+  struct stat s;
+  EXPECT_EQ(stat(path, &s), 0);
+  return static_cast<std::size_t>(s.st_blocks) * 512;
+}
+
 // Blocks large enough to be reserved first, written into a new file, over the start of an older one,
 // and after what an appending descriptor already holds: each file holds exactly what was written, at
-// its size, and (Linux, a file system that reserves) nothing more is allocated than the bytes take.
+// its size. While the sink lives its reservation reaches well past what it has written (Linux, a file
+// system that reserves; an appending file reserves nothing); once it is gone, nothing more is
+// allocated than the bytes take.
 TEST(FdSink, ReservedBlocksLeaveTheFileAsWritten) {
   struct Case {
     const char* name;
@@ -127,9 +152,10 @@ TEST(FdSink, ReservedBlocksLeaveTheFileAsWritten) {
       {"over an older file", O_WRONLY, older},
       {"appending", O_WRONLY | O_APPEND, "already here\n"},
   };
-  const std::string block = pattern(512 * 1024, 'b');
+  const std::string block = pattern(FdSink::RESERVED_WRITE_BYTES, 'b');
   for (const Case& c : kCases) {
     TempFile file;
+    const bool reserves = reservesBlocks(file);
     {
       const int fd = open(file.path(), O_WRONLY | O_TRUNC);
       ASSERT_EQ(write(fd, c.before.data(), c.before.size()), static_cast<ssize_t>(c.before.size())) << c.name;
@@ -137,12 +163,18 @@ TEST(FdSink, ReservedBlocksLeaveTheFileAsWritten) {
     }
     const int fd = open(file.path(), c.flags);
     ASSERT_GE(fd, 0) << c.name;
-    FdSink sink(fd);
     std::string expected;
-    for (int i = 0; i < 3; ++i) {
-      ASSERT_TRUE(sink.write(block.data(), block.size())) << c.name;
-      ASSERT_TRUE(sink.write("tail", 4)) << c.name;
-      expected += block + "tail";
+    {
+      FdSink sink(fd);
+      for (int i = 0; i < 3; ++i) {
+        ASSERT_TRUE(sink.write(block.data(), block.size())) << c.name;
+        ASSERT_TRUE(sink.write("tail", 4)) << c.name;
+        expected += block + "tail";
+      }
+      // Three blocks and their tails fit in the first reservation, which reaches a few megabytes.
+      if (reserves && (c.flags & O_APPEND) == 0) {
+        EXPECT_GE(allocatedBytes(file.path()), std::size_t{4} << 20) << c.name;
+      }
     }
     close(fd);
     if (c.flags & O_APPEND)
@@ -154,7 +186,7 @@ TEST(FdSink, ReservedBlocksLeaveTheFileAsWritten) {
     EXPECT_EQ(static_cast<std::size_t>(s.st_size), expected.size()) << c.name;
     EXPECT_TRUE(file.contents() == expected) << c.name;
     // Blocks reserved past the end would stay allocated: at most one file system block over.
-    EXPECT_LE(static_cast<std::size_t>(s.st_blocks) * 512, expected.size() + 64 * 1024) << c.name;
+    EXPECT_LE(allocatedBytes(file.path()), expected.size() + 64 * 1024) << c.name;
   }
 }
 
