@@ -703,7 +703,7 @@ int main(int argc, char** argv) {
 
   // Peak memory for one mail, ten thousand and a hundred thousand. One mail touches only the first
   // pages of the fixed input and output buffers; once both have been filled (the input buffer after
-  // about 1,500 mails, the megabyte of output after about 2,300) everything is in use, and from there
+  // about 1,500 mails, the output block after about 570) everything is in use, and from there
   // on the peak must not move. Between any two runs of the same input it still moves (which pages of
   // the shared libraries a fault maps in with its neighbours depends on what the page cache holds, and
   // a batch run's writer thread starts its stack at a moment of its own), so the least of several runs

@@ -10,7 +10,7 @@ namespace {
 // The buffers live outside the stack, so that the program runs on a small one; only the pages in use
 // count toward memory.
 std::array<char, 64 * 1024> inputBuffer;
-std::array<char, 1 << 20> outputBuffer;
+std::array<char, OUTPUT_BLOCK_BYTES> outputBuffer;
 
 int dialogue(const ProgramRun& run) {
   DialogueOptions options;

@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "background_sink.h"
+#include "fd_streams.h"
 #include "options.h"
 #include "streams.h"
 #include "texts.h"  // Encoding
@@ -24,6 +25,13 @@ struct ProgramRun {
 
 // main's whole body: returns the exit status, `work`'s or the command line's.
 int runProgram(const ProgramSpec& program, int argc, char** argv, int (*work)(const ProgramRun&));
+
+// The size of a program's output buffer, and so of a batch's blocks. A quarter of a megabyte writes as
+// fast as a megabyte, and a run touches and frees a quarter of the pages for its buffers (up to three
+// where a thread writes the blocks). A block is a whole number of pages, so that no write ends inside
+// one, and large enough for the file's blocks to be reserved before it is written.
+inline constexpr std::size_t OUTPUT_BLOCK_BYTES = 256 * 1024;
+static_assert(OUTPUT_BLOCK_BYTES % 4096 == 0 && OUTPUT_BLOCK_BYTES >= FdSink::RESERVED_WRITE_BYTES);
 
 // Where a run's standard output goes. When no read can wait (a batch), the program only computes and
 // writes: its blocks of `blockSize` bytes are written from a thread of their own, made in `background`,

@@ -12,7 +12,7 @@ namespace {
 
 // As large as the dialogue's, and outside the stack, so that the program runs on a small one; only the
 // pages in use count toward memory.
-std::array<char, 1 << 20> outputBuffer;
+std::array<char, OUTPUT_BLOCK_BYTES> outputBuffer;
 
 int decode(const ProgramRun& run) {
   DecodeOptions options;

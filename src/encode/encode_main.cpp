@@ -13,7 +13,7 @@ namespace {
 // As large as the dialogue's, and outside the stack, so that the program runs on a small one; only the
 // pages in use count toward memory.
 std::array<char, 64 * 1024> inputBuffer;
-std::array<char, 1 << 20> outputBuffer;
+std::array<char, OUTPUT_BLOCK_BYTES> outputBuffer;
 
 int encode(const ProgramRun& run) {
   EncodeOptions options;
