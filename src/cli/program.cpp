@@ -30,7 +30,7 @@ int runProgram(const ProgramSpec& program, int argc, char** argv, int (*work)(co
   // or a shared file they go out each at once, and so they do wherever someone may be waiting to answer
   // after reading them.
   const bool inputMayWait = readsMayWait(0);
-  static std::array<char, 256 * 1024> messageBuffer;
+  static std::array<char, OUTPUT_BLOCK_BYTES> messageBuffer;
   std::optional<BackgroundSink> messageWriter;
   std::optional<CollectingSink> collected;
   if (!inputMayWait && outputAndErrorsApart())

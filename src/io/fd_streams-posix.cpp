@@ -21,10 +21,6 @@ bool waitUntilReady(int fd, short events) {
 
 bool wouldBlock(int error) { return error == EAGAIN || error == EWOULDBLOCK; }
 
-// A write this large is a batch's block: worth a system call of its own to reserve its space. The
-// small writes of a dialogue and of messages go as they are.
-constexpr std::size_t RESERVE_BYTES = FdSink::RESERVED_WRITE_BYTES;
-
 // A reservation reaches this far past the offset where it is made, so that many blocks share one
 // system call: what a call costs is mostly the call, not the blocks it reserves. What lies beyond the
 // last write is given back when the sink goes.
@@ -83,7 +79,9 @@ std::ptrdiff_t FdSource::read(char* buffer, std::size_t size) {
 FdSink::~FdSink() { release(fd_, state_); }
 
 bool FdSink::write(const char* data, std::size_t size) {
-  if (size >= RESERVE_BYTES) reserve(fd_, state_, size);
+  // A batch's blocks are worth a system call of their own to reserve their space; the small writes of a
+  // dialogue and of messages go as they are.
+  if (size >= RESERVED_WRITE_BYTES) reserve(fd_, state_, size);
   if (state_.reserve == FdSinkState::Reserve::Yes) state_.offset += static_cast<off_t>(size);
   while (size > 0) {
     const ssize_t n = ::write(fd_, data, size);
