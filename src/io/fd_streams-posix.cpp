@@ -2,10 +2,12 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/resource.h>  // getrlimit
 #include <sys/stat.h>
 #include <unistd.h>
 #include <cerrno>
 #include <cstring>  // strerror
+#include <limits>
 
 namespace {
 
@@ -21,45 +23,37 @@ bool waitUntilReady(int fd, short events) {
 
 bool wouldBlock(int error) { return error == EAGAIN || error == EWOULDBLOCK; }
 
-// A reservation reaches this far past the offset where it is made, so that many blocks share one
-// system call: what a call costs is mostly the call, not the blocks it reserves. What lies beyond the
-// last write is given back when the sink goes.
-constexpr off_t RESERVE_AHEAD = off_t{4} << 20;
+// The largest offset a write may reach: the file size limit (RLIMIT_FSIZE), past which the kernel ends
+// the process with SIGXFSZ even for a reservation that keeps the file's size; where there is none, the
+// largest offset.
+off_t fileSizeLimit() {
+  constexpr off_t LARGEST = std::numeric_limits<off_t>::max();
+  rlimit limit;
+  if (getrlimit(RLIMIT_FSIZE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return LARGEST;
+  return limit.rlim_cur < static_cast<rlim_t>(LARGEST) ? static_cast<off_t>(limit.rlim_cur) : LARGEST;
+}
 
-// Reserves, where that works, the blocks that `size` bytes written at the sink's offset will take, and
-// up to RESERVE_AHEAD bytes from that offset if they are not reserved yet: only into a regular file
-// written at its offset (an appending one lands elsewhere), and only while the file system takes the
-// request.
+// Reserves, where that works, the blocks that `size` bytes written now will take: only into a regular
+// file written at its offset (an appending one lands elsewhere), only the bytes of this write, from the
+// descriptor's real offset (another process may share the descriptor and have moved it), and only where
+// the write stays under the file size limit. The file's size is kept, so whatever goes wrong, nothing
+// reserved ever becomes bytes of the file; at most this block's blocks stay allocated past its end if
+// the write then fails or the process dies.
 void reserve([[maybe_unused]] int fd, [[maybe_unused]] FdSinkState& state, [[maybe_unused]] std::size_t size) {
 #if defined(__linux__) && defined(FALLOC_FL_KEEP_SIZE)
   using Reserve = FdSinkState::Reserve;
   if (state.reserve == Reserve::Unknown) {
     struct stat s;
     const int flags = fcntl(fd, F_GETFL);
-    state.offset = lseek(fd, 0, SEEK_CUR);
-    state.reservedTo = state.offset;
     const bool regular = fstat(fd, &s) == 0 && S_ISREG(s.st_mode);
-    state.reserve = regular && flags >= 0 && (flags & O_APPEND) == 0 && state.offset >= 0 ? Reserve::Yes : Reserve::No;
+    state.reserve = regular && flags >= 0 && (flags & O_APPEND) == 0 ? Reserve::Yes : Reserve::No;
+    state.limit = fileSizeLimit();
   }
-  const off_t end = state.offset + static_cast<off_t>(size);
-  if (state.reserve != Reserve::Yes || end <= state.reservedTo) return;
-  const off_t from = state.reservedTo > state.offset ? state.reservedTo : state.offset;
-  const off_t to = end > state.offset + RESERVE_AHEAD ? end : state.offset + RESERVE_AHEAD;
-  if (fallocate(fd, FALLOC_FL_KEEP_SIZE, from, to - from) == 0)
-    state.reservedTo = to;
-  else if (errno != EINTR)
-    state.reserve = Reserve::No;
-#endif
-}
-
-// Gives back what was reserved past the end of what reached the file, after a failed write and when the
-// sink goes: blocks kept beyond the file's size would stay allocated to it. Cutting the file to the size
-// it has changes none of its bytes and frees what lies beyond them.
-void release([[maybe_unused]] int fd, [[maybe_unused]] const FdSinkState& state) {
-#if defined(__linux__) && defined(FALLOC_FL_KEEP_SIZE)
-  struct stat s;
-  if (state.reserve != FdSinkState::Reserve::Yes || fstat(fd, &s) != 0 || state.reservedTo <= s.st_size) return;
-  static_cast<void>(ftruncate(fd, s.st_size));
+  if (state.reserve != Reserve::Yes) return;
+  const off_t at = lseek(fd, 0, SEEK_CUR);
+  if (at < 0 || size > static_cast<std::size_t>(state.limit) || at > state.limit - static_cast<off_t>(size)) return;
+  if (fallocate(fd, FALLOC_FL_KEEP_SIZE, at, static_cast<off_t>(size)) != 0 && errno != EINTR)
+    state.reserve = Reserve::No;  // the file system takes no reservation, or has no room: the write will tell
 #endif
 }
 
@@ -76,20 +70,16 @@ std::ptrdiff_t FdSource::read(char* buffer, std::size_t size) {
   }
 }
 
-FdSink::~FdSink() { release(fd_, state_); }
-
 bool FdSink::write(const char* data, std::size_t size) {
   // A batch's blocks are worth a system call of their own to reserve their space; the small writes of a
   // dialogue and of messages go as they are.
   if (size >= RESERVED_WRITE_BYTES) reserve(fd_, state_, size);
-  if (state_.reserve == FdSinkState::Reserve::Yes) state_.offset += static_cast<off_t>(size);
   while (size > 0) {
     const ssize_t n = ::write(fd_, data, size);
     if (n < 0) {
       if (errno == EINTR) continue;
       if (wouldBlock(errno) && waitUntilReady(fd_, POLLOUT)) continue;
       failure_ = std::strerror(errno);
-      release(fd_, state_);
       return false;
     }
     data += n;

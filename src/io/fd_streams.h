@@ -6,7 +6,7 @@
 #include "streams.h"
 
 // What a stream keeps beyond its descriptor: on Windows the state of a console's UTF-16 conversion; on
-// POSIX nothing for input, and for output whether and where a large write reserves its blocks first.
+// POSIX nothing for input, and for output whether a large write reserves its blocks first.
 #ifdef _WIN32
 #include "console_text.h"
 struct FdSourceState {
@@ -19,8 +19,7 @@ struct FdSinkState {
 #include <sys/types.h>  // off_t
 struct FdSinkState {
   enum class Reserve { Unknown, Yes, No } reserve = Reserve::Unknown;
-  off_t offset = 0;      // where the next write lands, while reserve is Yes
-  off_t reservedTo = 0;  // where the blocks reserved so far end
+  off_t limit = 0;  // the file size limit, once reserve is known
 };
 #endif
 
@@ -42,24 +41,22 @@ class FdSource final : public InputSource {
 
 // An OutputSink over a file descriptor; short writes are continued and interrupted ones retried. On
 // Windows a console is written UTF-8 converted to UTF-16, whatever its code page. On Linux a large
-// write into a regular file first reserves the file's blocks for it and for the writes that follow
-// (the file's size unchanged), so that the file system allocates them in a few large pieces instead of
-// page by page; what was reserved past the last write is given back when the sink goes, so the
-// descriptor must stay open while the sink lives.
+// write into a regular file first reserves the file's blocks for its own bytes (the file's size
+// unchanged), so that the file system allocates them in one piece instead of page by page. Nothing is
+// ever cut from the file: another process may be writing into it too.
 class FdSink final : public OutputSink {
  public:
   // A write of at least this many bytes reserves the file's blocks first: a batch's blocks do.
   static constexpr std::size_t RESERVED_WRITE_BYTES = 256 * 1024;
 
   explicit FdSink(int fd) : fd_(fd) {}
-  ~FdSink();
-  FdSink(const FdSink&) = delete;
-  FdSink& operator=(const FdSink&) = delete;
   bool write(const char* data, std::size_t size) override;
   std::string_view failure() const override { return failure_; }
+  // Whether any write has failed.
+  bool failed() const { return *failure_ != '\0'; }
 
  private:
   int fd_;
-  const char* failure_ = "";
+  const char* failure_ = "";  // the system's reason, never empty once a write has failed
   FdSinkState state_;
 };

@@ -6,18 +6,24 @@
 #include <sys/stat.h>
 #include <sys/wait.h>  // waitpid
 #include <unistd.h>
-#include <csignal>  // SIGXFSZ
+#include <algorithm>  // count, min
+#include <csignal>    // SIGXFSZ
 #include <cstdlib>
+#include <initializer_list>
 #include <string>
+#include <string_view>
+#include <vector>
 
 namespace {
 
 // A file of its own in the temporary directory, removed at the end.
 class TempFile {
  public:
-  TempFile() {
-    const char* dir = std::getenv("TMPDIR");
-    path_ = std::string(dir != nullptr && *dir != '\0' ? dir : "/tmp") + "/fd_streams_test-XXXXXX";
+  // In `dir`, or the temporary directory where it is empty.
+  explicit TempFile(const std::string& dir = "") {
+    const char* tmp = std::getenv("TMPDIR");
+    const std::string in = !dir.empty() ? dir : tmp != nullptr && *tmp != '\0' ? tmp : "/tmp";
+    path_ = in + "/fd_streams_test-XXXXXX";
     const int fd = mkstemp(path_.data());
     EXPECT_GE(fd, 0);
     close(fd);
@@ -45,6 +51,30 @@ std::string pattern(std::size_t size, char seed) {
   return s;
 }
 
+std::size_t allocatedBytes(const char* path) {
+  struct stat s;
+  EXPECT_EQ(stat(path, &s), 0);
+  return static_cast<std::size_t>(s.st_blocks) * 512;
+}
+
+// What the file system under `like` allocates to a file that plain writes of `pieces` (written at the
+// start of a new file, then closed) leave, and one block more for the index of a file whose blocks
+// came in several pieces (ext4's extent tree): the measure for what a sink may leave, whatever the
+// file system adds of its own (XFS reserves ahead while a file is written, and gives it back at close).
+std::size_t plainAllocation(const TempFile& like, std::initializer_list<std::string_view> pieces) {
+  const std::string path = std::string(like.path()) + ".plain";
+  const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  EXPECT_GE(fd, 0);
+  for (std::string_view piece : pieces)
+    EXPECT_EQ(write(fd, piece.data(), piece.size()), static_cast<ssize_t>(piece.size()));
+  struct stat s;
+  EXPECT_EQ(fstat(fd, &s), 0);
+  close(fd);
+  const std::size_t bytes = allocatedBytes(path.c_str());
+  unlink(path.c_str());
+  return bytes + static_cast<std::size_t>(s.st_blksize);
+}
+
 // What lands in the file, and what it occupies, is exactly what was written, from wherever the file's
 // offset stood.
 TEST(FdSink, RegularFileGetsExactlyTheBytesWritten) {
@@ -66,8 +96,8 @@ TEST(FdSink, RegularFileGetsExactlyTheBytesWritten) {
   close(fd);
   EXPECT_EQ(static_cast<std::size_t>(st.st_size), expected.size());
   EXPECT_EQ(file.contents(), expected);
-  // Nothing reserved past the end of what was written (a few blocks of slack for the file system).
-  EXPECT_LE(static_cast<std::size_t>(st.st_blocks) * 512, expected.size() + 4 * 4096);
+  // Nothing reserved past the end of what was written.
+  EXPECT_LE(allocatedBytes(file.path()), plainAllocation(file, {expected}));
 }
 
 // With O_APPEND every write lands at the end of the file as it is then, also after someone else's.
@@ -108,38 +138,9 @@ TEST(FdSource, ReportsAReadThatFails) {
   close(fd);
 }
 
-}  // namespace
-
-namespace {
-
-// Whether the file system under `path` reserves blocks ahead of the writes (Linux): then a sink's
-// reservations show in the blocks a file holds.
-bool reservesBlocks(const TempFile& file) {
-#if defined(__linux__) && defined(FALLOC_FL_KEEP_SIZE)
-  const int fd = open(file.path(), O_WRONLY);
-  const bool reserves = fd >= 0 && fallocate(fd, FALLOC_FL_KEEP_SIZE, 0, 4096) == 0;
-  if (fd >= 0) {
-    static_cast<void>(ftruncate(fd, 0));
-    close(fd);
-  }
-  return reserves;
-#else
-  static_cast<void>(file);
-  return false;
-#endif
-}
-
-std::size_t allocatedBytes(const char* path) {
-  struct stat s;
-  EXPECT_EQ(stat(path, &s), 0);
-  return static_cast<std::size_t>(s.st_blocks) * 512;
-}
-
 // Blocks large enough to be reserved first, written into a new file, over the start of an older one,
 // and after what an appending descriptor already holds: each file holds exactly what was written, at
-// its size. While the sink lives its reservation reaches well past what it has written (Linux, a file
-// system that reserves; an appending file reserves nothing); once it is gone, nothing more is
-// allocated than the bytes take.
+// its size, and no more blocks than plain writes of the same bytes leave on the same file system.
 TEST(FdSink, ReservedBlocksLeaveTheFileAsWritten) {
   struct Case {
     const char* name;
@@ -155,7 +156,6 @@ TEST(FdSink, ReservedBlocksLeaveTheFileAsWritten) {
   const std::string block = pattern(FdSink::RESERVED_WRITE_BYTES, 'b');
   for (const Case& c : kCases) {
     TempFile file;
-    const bool reserves = reservesBlocks(file);
     {
       const int fd = open(file.path(), O_WRONLY | O_TRUNC);
       ASSERT_EQ(write(fd, c.before.data(), c.before.size()), static_cast<ssize_t>(c.before.size())) << c.name;
@@ -164,17 +164,11 @@ TEST(FdSink, ReservedBlocksLeaveTheFileAsWritten) {
     const int fd = open(file.path(), c.flags);
     ASSERT_GE(fd, 0) << c.name;
     std::string expected;
-    {
-      FdSink sink(fd);
-      for (int i = 0; i < 3; ++i) {
-        ASSERT_TRUE(sink.write(block.data(), block.size())) << c.name;
-        ASSERT_TRUE(sink.write("tail", 4)) << c.name;
-        expected += block + "tail";
-      }
-      // Three blocks and their tails fit in the first reservation, which reaches a few megabytes.
-      if (reserves && (c.flags & O_APPEND) == 0) {
-        EXPECT_GE(allocatedBytes(file.path()), std::size_t{4} << 20) << c.name;
-      }
+    FdSink sink(fd);
+    for (int i = 0; i < 3; ++i) {
+      ASSERT_TRUE(sink.write(block.data(), block.size())) << c.name;
+      ASSERT_TRUE(sink.write("tail", 4)) << c.name;
+      expected += block + "tail";
     }
     close(fd);
     if (c.flags & O_APPEND)
@@ -185,36 +179,93 @@ TEST(FdSink, ReservedBlocksLeaveTheFileAsWritten) {
     ASSERT_EQ(stat(file.path(), &s), 0) << c.name;
     EXPECT_EQ(static_cast<std::size_t>(s.st_size), expected.size()) << c.name;
     EXPECT_TRUE(file.contents() == expected) << c.name;
-    // Blocks reserved past the end would stay allocated: at most one file system block over.
-    EXPECT_LE(allocatedBytes(file.path()), expected.size() + 64 * 1024) << c.name;
+    EXPECT_LE(allocatedBytes(file.path()), plainAllocation(file, {expected})) << c.name;
   }
 }
 
-// A block whose write fails part way, here at a file size limit: the file holds what was written, and
-// the space reserved for the rest is given back (Linux, a file system that reserves). Run in a child,
-// whose limit and ignored SIGXFSZ end with it.
-TEST(FdSink, AFailedWriteGivesItsReservationBack) {
+// A block that would cross the file size limit is not reserved: a reservation past the limit would
+// end the process by SIGXFSZ (on tmpfs) before a byte is written. Output under the limit is written
+// whole; the block that meets it fails there, leaving what fitted. Each run in a child, whose limit
+// ends with it; in the temporary directory and, where there is one, on /dev/shm (tmpfs).
+TEST(FdSink, BlocksStayUnderTheFileSizeLimit) {
+  constexpr rlim_t LIMIT = 2000 * 1024;  // `ulimit -f 2000`
+  struct Case {
+    const char* name;
+    std::size_t bytes;  // written in blocks of RESERVED_WRITE_BYTES, the last one shorter
+    bool fits;
+  };
+  const Case kCases[] = {
+      {"under the limit", 1380 * 1024, true},
+      {"up to the limit", LIMIT, true},
+      {"past the limit", 3 * 1024 * 1024, false},
+  };
+  std::vector<std::string> dirs = {""};
+  struct stat shm;
+  if (stat("/dev/shm", &shm) == 0 && S_ISDIR(shm.st_mode) && access("/dev/shm", W_OK) == 0) dirs.push_back("/dev/shm");
+  for (const std::string& dir : dirs) {
+    for (const Case& c : kCases) {
+      const std::string where = std::string(c.name) + " in " + (dir.empty() ? "TMPDIR" : dir);
+      TempFile file(dir);
+      const std::string bytes = pattern(c.bytes, 'u');
+      const pid_t child = fork();
+      ASSERT_GE(child, 0);
+      if (child == 0) {
+        const rlimit limit{LIMIT, LIMIT};
+        setrlimit(RLIMIT_FSIZE, &limit);
+        // Only the write that meets the limit may raise SIGXFSZ, as it would for any writer; ignored,
+        // the write fails instead. Output under the limit must never raise it.
+        if (!c.fits) signal(SIGXFSZ, SIG_IGN);
+        const int fd = open(file.path(), O_WRONLY | O_TRUNC);
+        FdSink sink(fd);
+        bool written = true;
+        for (std::size_t at = 0; at < bytes.size() && written; at += FdSink::RESERVED_WRITE_BYTES)
+          written = sink.write(bytes.data() + at, std::min(FdSink::RESERVED_WRITE_BYTES, bytes.size() - at));
+        _exit(written ? 0 : 1);
+      }
+      int status = 0;
+      ASSERT_EQ(waitpid(child, &status, 0), child);
+      ASSERT_TRUE(WIFEXITED(status)) << where << ": ended by signal " << WTERMSIG(status);
+      EXPECT_EQ(WEXITSTATUS(status), c.fits ? 0 : 1) << where;
+      const std::string expected = bytes.substr(0, std::min<std::size_t>(bytes.size(), LIMIT));
+      EXPECT_TRUE(file.contents() == expected) << where << ": " << file.contents().size() << " bytes";
+      EXPECT_LE(allocatedBytes(file.path()), plainAllocation(file, {expected})) << where;
+    }
+  }
+}
+
+// Another writer on the same open file description (`(mailcode & other) > out`): whatever the two
+// interleave, every byte either of them wrote is in the file, and nothing else. A sink that cut the
+// file back, or reserved at an offset the other had moved on from, would leave holes of zeros or lose
+// the other's records. The sinks come and go, as one per program run does.
+TEST(FdSink, ASecondWriterOnTheSameFileLosesNothing) {
   TempFile file;
-  constexpr rlim_t LIMIT = 300 * 1024;
-  const pid_t child = fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    signal(SIGXFSZ, SIG_IGN);
-    const rlimit limit{LIMIT, LIMIT};
-    setrlimit(RLIMIT_FSIZE, &limit);
-    const int fd = open(file.path(), O_WRONLY | O_TRUNC);
+  const int fd = open(file.path(), O_WRONLY | O_TRUNC);
+  ASSERT_GE(fd, 0);
+  constexpr std::size_t RECORD = 100;
+  constexpr int RECORDS = 20000;
+  const pid_t other = fork();
+  ASSERT_GE(other, 0);
+  if (other == 0) {
+    std::string record(RECORD - 1, 'r');
+    record += '\n';
+    for (int i = 0; i < RECORDS; ++i)
+      if (write(fd, record.data(), record.size()) != static_cast<ssize_t>(record.size())) _exit(1);
+    _exit(0);
+  }
+  const std::string block = pattern(FdSink::RESERVED_WRITE_BYTES, '0');  // '0' to 'l': no 'r', no zero
+  std::size_t blocks = 0;
+  for (int run = 0; run < 40; ++run) {
     FdSink sink(fd);
-    const std::string block = pattern(1024 * 1024, 'b');
-    _exit(sink.write(block.data(), block.size()) ? 1 : 0);
+    for (int i = 0; i < 4; ++i, ++blocks) ASSERT_TRUE(sink.write(block.data(), block.size()));
   }
   int status = 0;
-  ASSERT_EQ(waitpid(child, &status, 0), child);
-  ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 0) << "the write past the limit did not fail";
-  struct stat s;
-  ASSERT_EQ(stat(file.path(), &s), 0);
-  EXPECT_EQ(static_cast<rlim_t>(s.st_size), LIMIT);
-  EXPECT_LE(static_cast<std::size_t>(s.st_blocks) * 512, static_cast<std::size_t>(LIMIT) + 64 * 1024);
+  ASSERT_EQ(waitpid(other, &status, 0), other);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  close(fd);
+  const std::string written = file.contents();
+  EXPECT_EQ(written.size(), blocks * block.size() + RECORDS * RECORD);
+  EXPECT_EQ(written.find('\0'), std::string::npos) << "a hole of zeros";
+  EXPECT_EQ(static_cast<std::size_t>(std::count(written.begin(), written.end(), 'r')), RECORDS * (RECORD - 1));
 }
 
 }  // namespace
