@@ -19,7 +19,7 @@ TextBuffer<128> shownReason(std::string_view reason) {
 
 }  // namespace
 
-void writeFailureLine(OutputSink& errors, std::string_view program, Encoding encoding, const Text& message,
+bool writeFailureLine(OutputSink& errors, std::string_view program, Encoding encoding, const Text& message,
                       std::string_view reason) {
   const TextBuffer<128> shown = shownReason(reason);
   TextBuffer<Messages::LINE_BYTES> line;
@@ -27,7 +27,7 @@ void writeFailureLine(OutputSink& errors, std::string_view program, Encoding enc
                                 shown.view(), std::string_view("\n")})
     line.add(part);
   const std::string_view bytes = line.view();
-  errors.write(bytes.data(), bytes.size());
+  return errors.write(bytes.data(), bytes.size());
 }
 
 void Messages::write(std::initializer_list<std::string_view> parts) {
@@ -41,16 +41,18 @@ void Messages::write(std::initializer_list<std::string_view> parts) {
 void Messages::writeLine(std::string_view line) {
   // Where nobody sees the two streams' order, standard output is not held up for a message.
   if (!errors_.holdsBack()) output_.sync();
-  errors_.write(line.data(), line.size());
+  if (!errors_.write(line.data(), line.size())) lost_ = true;
 }
 
 int Messages::finish(int status) {
-  if (output_.sync()) return status;
-  writeFailure(texts::writeFailed, output_.failure());
-  return 1;
+  if (!output_.sync()) {
+    writeFailure(texts::writeFailed, output_.failure());
+    return 1;
+  }
+  return lost_ ? 1 : status;
 }
 
 void Messages::writeFailure(const Text& message, std::string_view reason) {
   output_.sync();
-  writeFailureLine(errors_, program_, encoding_, message, reason);
+  if (!writeFailureLine(errors_, program_, encoding_, message, reason)) lost_ = true;
 }

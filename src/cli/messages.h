@@ -14,8 +14,9 @@
 #include "texts.h"
 
 // Writes `program`, ": ", `message`, ": ", the system's `reason` shown in printable ASCII and a line feed to
-// `errors` in one write: Messages::writeFailure's line, for where there are no Messages yet.
-void writeFailureLine(OutputSink& errors, std::string_view program, Encoding encoding, const Text& message,
+// `errors` in one write: Messages::writeFailure's line, for where there are no Messages yet. False if
+// it could not be written.
+bool writeFailureLine(OutputSink& errors, std::string_view program, Encoding encoding, const Text& message,
                       std::string_view reason);
 
 class Messages {
@@ -46,7 +47,8 @@ class Messages {
   void writeFailure(const Text& message, std::string_view reason);
 
   // Writes the rest of standard output out. Returns `status`, or 1 after a message with the system's
-  // reason if the output could not be written.
+  // reason if the output could not be written, and 1 if a message could not be written: there is
+  // nowhere left to say so, so the status does.
   int finish(int status);
 
  private:
@@ -54,4 +56,5 @@ class Messages {
   OutputSink& errors_;
   Encoding encoding_;
   std::string_view program_;
+  bool lost_ = false;  // a message could not be written
 };

@@ -26,16 +26,31 @@ std::vector<std::string> utf8Arguments(int argc, char** argv) {
   return arguments;
 }
 
+namespace {
+
+// What identifies `fd`'s file, where it is a file on a disk.
+bool fileInformation(int fd, BY_HANDLE_FILE_INFORMATION& information) {
+  const HANDLE h = reinterpret_cast<HANDLE>(_get_osfhandle(fd));
+  return h != INVALID_HANDLE_VALUE && GetFileType(h) == FILE_TYPE_DISK && GetFileInformationByHandle(h, &information);
+}
+
+bool sameFile(const BY_HANDLE_FILE_INFORMATION& a, const BY_HANDLE_FILE_INFORMATION& b) {
+  return a.dwVolumeSerialNumber == b.dwVolumeSerialNumber && a.nFileIndexHigh == b.nFileIndexHigh &&
+         a.nFileIndexLow == b.nFileIndexLow;
+}
+
+}  // namespace
+
+bool inputIsOutput() {
+  BY_HANDLE_FILE_INFORMATION in, out;
+  return fileInformation(0, in) && fileInformation(1, out) && sameFile(in, out);
+}
+
 bool outputAndErrorsApart() {
   // A console, a pipe or anything else without a file identity keeps the strict order.
   BY_HANDLE_FILE_INFORMATION out, err;
-  const auto info = [](int fd, BY_HANDLE_FILE_INFORMATION& i) {
-    const HANDLE h = reinterpret_cast<HANDLE>(_get_osfhandle(fd));
-    return h != INVALID_HANDLE_VALUE && GetFileType(h) == FILE_TYPE_DISK && GetFileInformationByHandle(h, &i);
-  };
-  if (!info(1, out) || !info(2, err)) return false;
-  return out.dwVolumeSerialNumber != err.dwVolumeSerialNumber || out.nFileIndexHigh != err.nFileIndexHigh ||
-         out.nFileIndexLow != err.nFileIndexLow;
+  if (!fileInformation(1, out) || !fileInformation(2, err)) return false;
+  return !sameFile(out, err);
 }
 
 // A Windows pipe's buffer is set when it is made, by whoever made it.

@@ -15,11 +15,15 @@ void prepareStandardStreams();
 // on POSIX they are `argv` as it is.
 std::vector<std::string> utf8Arguments(int argc, char** argv);
 
+// True when standard input and standard output are one regular file: a program that read it would read
+// its own output back.
+bool inputIsOutput();
+
 // True when standard output and standard error are two different files, neither of them a terminal,
-// and standard output no pipe: then nobody sees the order between their lines, and messages may wait to
-// go out in blocks. False for a terminal, for one file taking both (`2>&1`), for standard output into a
-// pipe (whose reader may leave, and SIGPIPE end the program before the held messages are out), and
-// wherever that cannot be told.
+// and standard output no pipe, or both one character device that is not a terminal (/dev/null): then
+// nobody sees the order between their lines, and messages may wait to go out in blocks. False for a
+// terminal, for one file taking both (`2>&1`), for standard output into a pipe (whose reader may leave,
+// and SIGPIPE end the program before the held messages are out), and wherever that cannot be told.
 bool outputAndErrorsApart();
 
 // Asks for `fd`'s pipe buffer to hold `bytes`, where `fd` is a pipe and the system lets it be resized,

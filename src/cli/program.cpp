@@ -6,8 +6,14 @@
 
 #include "collecting_sink.h"
 #include "fd_streams.h"
-#include "platform.h"  // prepareStandardStreams, outputAndErrorsApart, widenPipe
+#include "platform.h"  // prepareStandardStreams, inputIsOutput, outputAndErrorsApart, widenPipe
 #include "terminal.h"
+
+namespace {
+
+const Text inputIsOutputText = text<"入力と出力が同じファイルです\n">;
+
+}  // namespace
 
 int runProgram(const ProgramSpec& program, int argc, char** argv, int (*work)(const ProgramRun&)) {
   prepareStandardStreams();
@@ -19,7 +25,14 @@ int runProgram(const ProgramSpec& program, int argc, char** argv, int (*work)(co
   const int status = parseCommandLine(program, argc, argv, options, output, errors);
   if (status >= 0) return status;
   const Encoding errorEncoding = encodingFor(2, options.encoding);
-  if (program.inputHint != nullptr && options.operands.empty() && isTerminal(0)) {
+  const bool readsInput = options.operands.empty();
+  if (readsInput && inputIsOutput()) {
+    // Each answer read would come back as output to be read again, until the disk is full.
+    const std::string line = std::string(program.name) + ": " + std::string(inputIsOutputText.in(errorEncoding));
+    errors.write(line.data(), line.size());
+    return 1;
+  }
+  if (program.inputHint != nullptr && readsInput && isTerminal(0)) {
     const Text& hint = *program.inputHint;
     const std::string line = std::string(program.name) + ": " + std::string(hint.in(errorEncoding)) +
                              std::string(endOfTerminalInput.in(errorEncoding)) + "\n";
@@ -39,7 +52,9 @@ int runProgram(const ProgramSpec& program, int argc, char** argv, int (*work)(co
   const int result =
       work({input, output, messages, options, encodingFor(1, options.encoding), errorEncoding, inputMayWait});
   if (collected) collected->flush();
-  return result;
+  // A message that could not be written, the last block of collected ones too, fails the run: there is
+  // nowhere left to say so.
+  return errors.failed() && result == 0 ? 1 : result;
 }
 
 OutputSink& runOutput(const ProgramRun& run, std::size_t blockSize, std::optional<BackgroundSink>& background) {

@@ -639,6 +639,75 @@ class BatchMessagesTest(unittest.TestCase):
                 self.assertEqual(stderr, self.MESSAGE)
 
 
+class StreamPairingTest(unittest.TestCase):
+    """What the programs do with the files their standard streams are: a message that cannot be written
+    fails the run, and a file that is both the input and the output is refused before it is read."""
+
+    # The README's mail with a rescue text of 256, written as 0 with a warning: status 0 otherwise.
+    WARNED = b"2 12 7 256 65535 30 150 9 20 0\n"
+
+    def run_shell(self, command, stdin=None):
+        return subprocess.run(["bash", "-o", "pipefail", "-c", command, "bash", PROGRAM, sibling("mailcode-decode"),
+                               sibling("mailcode-encode")], input=stdin, capture_output=True, timeout=60)
+
+    def test_a_message_that_cannot_be_written_fails_the_run(self):
+        import tempfile
+
+        if RUN_WITH:
+            self.skipTest("/dev/full is POSIX's; " + EMULATED)
+        many = self.WARNED.replace(b" 0\n", b" 1\n")
+        # The code the warning's mail gets: the same as with the 0 that was written, which needs none.
+        done = subprocess.run([PROGRAM, "-c"], input=self.WARNED.replace(b" 256 ", b" 0 "), capture_output=True,
+                              timeout=60)
+        self.assertEqual((done.returncode, done.stderr), (0, b""))
+        code = done.stdout
+        with tempfile.TemporaryDirectory() as scratch:
+            answers = os.path.join(scratch, "answers")
+            # One mail, and 20,000 mails: a quarter of a megabyte of warnings and more, so that the
+            # collected messages go out in blocks from a thread of their own before the end.
+            for name, body in (("one mail", self.WARNED), ("20,000 mails", many * 19999 + self.WARNED)):
+                with open(answers, "wb") as f:
+                    f.write(body)
+                for output in ("> out", "| cat > out", "> /dev/null"):
+                    with self.subTest(name, output=output):
+                        done = self.run_shell(f'cd "{scratch}" && "$1" -c < answers 2>/dev/full {output}')
+                        self.assertEqual(done.returncode, 1)
+                        if output != "> /dev/null":
+                            with open(os.path.join(scratch, "out"), "rb") as f:
+                                self.assertEqual(f.read(), code * body.count(b"\n"))
+                        # Written where it can be, the same run succeeds.
+                        done = self.run_shell(f'cd "{scratch}" && "$1" -c < answers 2>/dev/null {output}')
+                        self.assertEqual(done.returncode, 0)
+
+    def test_the_input_file_as_the_output_file_is_refused(self):
+        import tempfile
+
+        if RUN_WITH:
+            self.skipTest("the shell's redirections of one file are POSIX's; " + EMULATED)
+        contents = {"mailcode": README_ANSWERS, "mailcode-decode": (README_CODE + "\n").encode("cp932"),
+                    "mailcode-encode": README_FIELDS.encode("cp932")}
+        programs = {"mailcode": "$1", "mailcode-decode": "$2", "mailcode-encode": "$3"}
+        with tempfile.TemporaryDirectory() as scratch:
+            path = os.path.join(scratch, "both")
+            for name, program in programs.items():
+                for redirect in ("< both >> both", "1<> both <&1", "< both 1<> both"):
+                    with self.subTest(name, redirect=redirect):
+                        with open(path, "wb") as f:
+                            f.write(contents[name])
+                        done = self.run_shell(f'cd "{scratch}" && "{program}" {redirect}')
+                        self.assertEqual((done.returncode, done.stdout, done.stderr),
+                                         (1, b"", f"{name}: 入力と出力が同じファイルです\n".encode("cp932")))
+                        with open(path, "rb") as f:
+                            self.assertEqual(f.read(), contents[name], "the file was changed")
+            # Codes given as arguments leave standard input unread: nothing to refuse.
+            with open(path, "wb") as f:
+                f.write(b"")
+            done = self.run_shell(f'cd "{scratch}" && "$2" "{README_CODE}" < both >> both')
+            self.assertEqual((done.returncode, done.stderr), (0, b""))
+            with open(path, "rb") as f:
+                self.assertEqual(f.read(), README_FIELDS.encode("cp932"))
+
+
 class SmallStackTest(unittest.TestCase):
     def test_batch_from_a_file_on_a_64_KiB_stack(self):
         import resource

@@ -9,7 +9,7 @@
 #include <optional>
 #include <string>
 
-#include "platform.h"  // outputAndErrorsApart
+#include "platform.h"  // inputIsOutput, outputAndErrorsApart
 
 namespace {
 
@@ -152,6 +152,52 @@ TEST(Terminal, OnlyARegularFileNeverKeepsAReadWaiting) {
   EXPECT_TRUE(readsMayWait(device)) << "a closed descriptor: nothing is known, so the safe answer";
 }
 
+// A program reading standard input that is its own standard output would read back what it writes:
+// only one regular file in both places counts, however each was opened.
+TEST(Terminal, InputIsOutputOnlyForOneRegularFile) {
+  char name[] = "/tmp/mailcode-same-XXXXXX";
+  char otherName[] = "/tmp/mailcode-other-XXXXXX";
+  const int file = mkstemp(name);
+  const int other = mkstemp(otherName);
+  ASSERT_GE(file, 0);
+  ASSERT_GE(other, 0);
+  const int again = open(name, O_WRONLY | O_APPEND);  // `< file >> file`: another description
+  ASSERT_GE(again, 0);
+  const int null = open("/dev/null", O_RDWR);
+  ASSERT_GE(null, 0);
+  int pipeEnds[2];
+  ASSERT_EQ(pipe(pipeEnds), 0);
+  struct Case {
+    const char* name;
+    int input;
+    int output;
+    bool same;
+  };
+  const Case kCases[] = {
+      {"one descriptor for both", file, file, true},
+      {"the file opened again to append", file, again, true},
+      {"two files", file, other, false},
+      {"/dev/null for both", null, null, false},
+      {"a pipe into a file", pipeEnds[0], file, false},
+  };
+  for (const Case& c : kCases) {
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      dup2(c.input, 0);
+      dup2(c.output, 1);
+      _exit(inputIsOutput() ? 1 : 0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status)) << c.name;
+    EXPECT_EQ(WEXITSTATUS(status) == 1, c.same) << c.name;
+  }
+  for (int fd : {file, other, again, null, pipeEnds[0], pipeEnds[1]}) close(fd);
+  unlink(name);
+  unlink(otherName);
+}
+
 // Messages may be held back only where nobody sees their order against standard output and no reader of
 // standard output can end the program by SIGPIPE before they are out. Each row runs in a child with its
 // standard output and error set up as the row says.
@@ -172,6 +218,10 @@ TEST(Terminal, MessagesAreHeldBackOnlyForTwoFilesApart) {
       {"output into a file, errors on a terminal", To::OwnFile, To::Terminal, false},
       {"output into /dev/null, errors into a file", To::Null, To::OwnFile, true},
       {"output into a file, errors into /dev/null", To::OwnFile, To::Null, true},
+      {"both into /dev/null", To::Null, To::Null, true},
+      {"/dev/null taking both", To::Null, To::OutputsFile, true},
+      {"output into /dev/null, errors on a terminal", To::Null, To::Terminal, false},
+      {"output on a terminal, errors into /dev/null", To::Terminal, To::Null, false},
   };
   for (const Case& c : kCases) {
     char outName[] = "/tmp/mailcode-out-XXXXXX";
