@@ -11,8 +11,8 @@ BackgroundSink::~BackgroundSink() {
     std::unique_lock<std::mutex> lock(mutex_);
     waitIdle(lock);
     stopping_ = true;
+    changed_.notify_all();
   }
-  changed_.notify_all();
   thread_.join();
 }
 
@@ -94,7 +94,7 @@ bool BackgroundSink::waitIdle(std::unique_lock<std::mutex>& lock) {
 
 bool BackgroundSink::start(char* theirs) {
   // Asked only now, at the first full block: a run too short to fill one does not ask at all.
-  if (!moreThanOneProcessor()) {
+  if (!always_ && !moreThanOneProcessor()) {
     direct_ = true;
     return false;
   }

@@ -34,8 +34,13 @@
 
 class BackgroundSink final : public OutputSink {
  public:
+  // When the thread comes: where a second processor can take the writes, or wherever a thread can be
+  // started (for tests and fuzzing, which must reach the thread whatever processors they are held to).
+  enum class Thread { WhereItPays, Always };
+
   // Writes blocks of `blockSize` bytes handed off into `target` from a thread of its own, the rest at once.
-  BackgroundSink(OutputSink& target, std::size_t blockSize) : target_(target), blockSize_(blockSize) {}
+  BackgroundSink(OutputSink& target, std::size_t blockSize, Thread thread = Thread::WhereItPays)
+      : target_(target), blockSize_(blockSize), always_(thread == Thread::Always) {}
   // Writes what is left, then stops the thread.
   ~BackgroundSink();
   BackgroundSink(const BackgroundSink&) = delete;
@@ -76,13 +81,14 @@ class BackgroundSink final : public OutputSink {
   bool waitIdle(std::unique_lock<std::mutex>& lock);
   // Starts the thread and allocates its buffers and their lists of late pieces, `theirs` being the
   // caller's buffer; false, with everything left to direct writes, if the process may use only one
-  // processor or the system has no thread or memory to give.
+  // processor (unless always_) or the system has no thread or memory to give.
   bool start(char* theirs);
   // The number of `block` among the buffers, or NONE.
   std::size_t numberOf(const char* block) const;
 
   OutputSink& target_;
   std::size_t blockSize_;
+  bool always_;                         // Thread::Always
   std::unique_ptr<char[]> own_;         // the sink's buffer
   std::unique_ptr<char[]> third_;       // made once the thread falls behind
   char* buffers_[BUFFERS] = {};         // the caller's, own_ and third_, once there

@@ -268,26 +268,29 @@ TEST(Dialogue, MessagesFollowTheOutputBeforeThem) {
                                kFirstCode + kGoOn + kPurpose + kDungeon + kFloor + "[" +
                                outOfRange(3, "階層", "99999999999") + "]" + kFloor + "[" + kEndedEarly + "]";
   for (bool mayWait : {true, false})
-    for (bool background : {false, true}) {
-      // A buffer of a few bytes, so that most of the output goes to the writer thread in full blocks,
-      // and a thread that takes its time over each, so that a message not waiting for it shows.
-      SharedLog log;
-      std::vector<char> in(64), ob(8);
-      DelayedSink delayed(log.out);
-      BackgroundSink backgroundOut(delayed, ob.size());
-      StringSource source(input);
-      DialogueOptions options;
-      options.outputEncoding = options.errorEncoding = Encoding::Utf8;
-      options.inputMayWait = mayWait;
-      options.inputBuffer = in;
-      options.outputBuffer = ob;
-      EXPECT_EQ(runDialogue(source, background ? static_cast<OutputSink&>(backgroundOut) : log.out, log.err, options),
-                1);
-      EXPECT_EQ(log.text, expected) << "input may wait: " << mayWait << ", writer thread: " << background;
-      if (background) {
-        EXPECT_GT(backgroundOut.blocksWritten(), 0u);
+    for (bool background : {false, true})
+      for (std::size_t block : {1, 2, 3, 5, 8, 13, 21, 34}) {
+        // Buffers of a few bytes, so that most of the output goes to the writer thread in full blocks and
+        // some message comes right where a block ends, and a thread that takes its time over each, so
+        // that a message not waiting for it shows.
+        SharedLog log;
+        std::vector<char> in(64), ob(block);
+        DelayedSink delayed(log.out);
+        BackgroundSink backgroundOut(delayed, ob.size(), BackgroundSink::Thread::Always);
+        StringSource source(input);
+        DialogueOptions options;
+        options.outputEncoding = options.errorEncoding = Encoding::Utf8;
+        options.inputMayWait = mayWait;
+        options.inputBuffer = in;
+        options.outputBuffer = ob;
+        EXPECT_EQ(runDialogue(source, background ? static_cast<OutputSink&>(backgroundOut) : log.out, log.err, options),
+                  1);
+        EXPECT_EQ(log.text, expected) << "input may wait: " << mayWait << ", writer thread: " << background
+                                      << ", blocks of " << block;
+        if (background) {
+          EXPECT_GT(backgroundOut.blocksWritten(), 0u);
+        }
       }
-    }
 }
 
 TEST(Dialogue, EndOfInput) {
@@ -417,6 +420,45 @@ TEST(Dialogue, FailedWriteEndsTheRunWithAMessage) {
   EXPECT_EQ(runDialogue(source, out, err, options), 1);
   EXPECT_EQ(fromCp932(err.text), "mailcode: 出力を書き込めませんでした: No space left on device\n");
   EXPECT_LT(source.consumed(), 30u) << "the run stops soon after the failure instead of answering every question";
+}
+
+// In a batch whose blocks a thread writes, a block that fails shows at a hand-off soon after: the rest
+// of the input is not read in vain.
+TEST(Dialogue, FailedBlockInABatchStopsTheReading) {
+  std::string input;
+  for (int i = 0; i < 20000; ++i) input += "0 5 3 10 1234 25 2 100 1\n";
+  input += "0 5 3 10 1234 25 2 100 0\n";
+  for (bool codesOnly : {false, true}) {
+    StringSource source(input, 1024);
+    StringSink out(0);
+    StringSink err;
+    std::vector<char> in(1024), ob(4096);
+    BackgroundSink background(out, ob.size(), BackgroundSink::Thread::Always);
+    DialogueOptions options;
+    options.inputBuffer = in;
+    options.outputBuffer = ob;
+    options.inputMayWait = false;
+    options.codesOnly = codesOnly;
+    EXPECT_EQ(runDialogue(source, background, err, options), 1);
+    EXPECT_EQ(fromCp932(err.text), "mailcode: 出力を書き込めませんでした: No space left on device\n");
+    EXPECT_LT(source.consumed(), 32u * 1024) << "of " << input.size() << " bytes, codes only: " << codesOnly;
+    EXPECT_EQ(out.text, "");
+  }
+}
+
+// A message that cannot be written fails the run, though every answer was taken: the status is all
+// that can say so.
+TEST(Dialogue, LostMessageFailsTheRun) {
+  for (bool batch : {false, true}) {
+    StringSource source("0 5 3 256 1234 25 2 100 0\n");
+    StringSink out;
+    StringSink err(0);
+    DialogueOptions options;
+    options.inputMayWait = !batch;
+    EXPECT_EQ(runDialogue(source, out, err, options), 1) << "batch: " << batch;
+    EXPECT_EQ(err.writes(), 1u);
+    EXPECT_NE(out.text, "");
+  }
 }
 
 // Hands out one line a read, and records at every read whether the last question had reached the sink.

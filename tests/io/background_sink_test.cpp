@@ -51,7 +51,7 @@ TEST(BackgroundSink, WritesEverythingInOrder) {
   for (std::size_t bufferSize : {std::size_t{1}, std::size_t{64}, std::size_t{4096}}) {
     const std::string expected = pattern(bufferSize * 1000);
     SlowSink target;
-    BackgroundSink sink(target, bufferSize);
+    BackgroundSink sink(target, bufferSize, BackgroundSink::Thread::Always);
     std::vector<char> buffer(bufferSize);
     BufferedWriter writer(sink, buffer);
     std::size_t pieces = 0;
@@ -72,11 +72,19 @@ TEST(BackgroundSink, WritesEverythingInOrder) {
 // Holds every write until the test opens it, so that a test can tell which blocks are written when.
 class GateSink final : public OutputSink {
  public:
+  // With `failFirst`, the first write fails (once the gate opens), as a full disk fails it.
+  explicit GateSink(bool failFirst = false) : failFirst_(failFirst) {}
   bool write(const char* data, std::size_t size) override {
     std::unique_lock<std::mutex> lock(mutex_);
     changed_.wait(lock, [this] { return open_; });
+    if (writes_++ == 0 && failFirst_) return false;
     text_.append(data, size);
     return true;
+  }
+  std::string_view failure() const override { return "disk full"; }
+  std::size_t writes() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return writes_;
   }
   void setOpen(bool open) {
     {
@@ -94,6 +102,8 @@ class GateSink final : public OutputSink {
   std::mutex mutex_;
   std::condition_variable changed_;
   bool open_ = false;
+  bool failFirst_;
+  std::size_t writes_ = 0;
   std::string text_;
 };
 
@@ -101,11 +111,10 @@ class GateSink final : public OutputSink {
 // copied. While the thread keeps up, the caller's buffer and the sink's take turns; a third comes into
 // use only once the thread is still writing one block when the next is handed over.
 TEST(BackgroundSink, TheBuffersTakeTurns) {
-  if (!moreThanOneProcessor()) GTEST_SKIP() << "held to one processor: every block is written at once";
   GateSink target;
   char first[] = {'a', 'b', 'c', 'd'};
   const std::span<char> mine(first);
-  BackgroundSink sink(target, 4);
+  BackgroundSink sink(target, 4, BackgroundSink::Thread::Always);
   target.setOpen(true);
   const std::span<char> own = sink.handOff(mine);
   ASSERT_EQ(own.size(), 4u);
@@ -128,6 +137,43 @@ TEST(BackgroundSink, TheBuffersTakeTurns) {
   ASSERT_TRUE(sink.write(third.data(), 4));  // a block that is not handed off is written at once
   EXPECT_EQ(target.text(), "abcdefghijklmnopqrst");
   EXPECT_EQ(sink.blocksWritten(), 4u);
+}
+
+// After a failed block the thread writes nothing more: a block handed over behind it is dropped, so the
+// output stops where it went wrong instead of going on after a hole.
+TEST(BackgroundSink, WritesNothingAfterAFailedBlock) {
+  GateSink target(true);
+  char first[] = {'a', 'b', 'c', 'd'};
+  BackgroundSink sink(target, 4, BackgroundSink::Thread::Always);
+  const std::span<char> own = sink.handOff(first);  // held at the gate, then fails
+  ASSERT_EQ(own.size(), 4u);
+  std::copy_n("efgh", 4, own.data());
+  const std::span<char> third = sink.handOff(own);  // waits behind it
+  ASSERT_EQ(third.size(), 4u);
+  target.setOpen(true);
+  EXPECT_FALSE(sink.sync());
+  EXPECT_TRUE(sink.handOff(third).empty());
+  EXPECT_FALSE(sink.write("ijkl", 4));
+  EXPECT_EQ(target.writes(), 1u) << "written after the failed block: " << target.text();
+  EXPECT_EQ(target.text(), "");
+  EXPECT_EQ(sink.failure(), "disk full");
+}
+
+// A block that has failed shows at the very next hand-off, so that the caller stops making output (and
+// reading the input for it) there.
+TEST(BackgroundSink, AFailedBlockShowsAtTheNextHandOff) {
+  GateSink target(true);
+  target.setOpen(true);
+  char first[] = {'a', 'b', 'c', 'd'};
+  BackgroundSink sink(target, 4, BackgroundSink::Thread::Always);
+  const std::span<char> own = sink.handOff(first);
+  ASSERT_EQ(own.size(), 4u);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (sink.failure().empty() && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  ASSERT_EQ(sink.failure(), "disk full");
+  EXPECT_TRUE(sink.handOff(own).empty());
+  EXPECT_EQ(target.writes(), 1u);
 }
 
 // Late pieces: the caller sets their room aside, and the thread makes them before it writes their
@@ -216,7 +262,7 @@ TEST(BackgroundSink, WritesTheLastBlockBeforeItGoes) {
 // written.
 TEST(BackgroundSink, ReportsAFailedWriteLater) {
   SlowSink target(10);
-  BackgroundSink sink(target, 3);
+  BackgroundSink sink(target, 3, BackgroundSink::Thread::Always);
   char block[] = {'a', 'b', 'c'};
   ASSERT_TRUE(sink.write("0123456789", 10));  // written at once
   ASSERT_FALSE(sink.handOff(block).empty());  // fails in the thread
