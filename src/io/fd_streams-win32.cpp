@@ -60,8 +60,6 @@ std::ptrdiff_t FdSource::read(char* buffer, std::size_t size) {
   return -1;
 }
 
-FdSink::~FdSink() = default;
-
 bool FdSink::write(const char* data, std::size_t size) {
   const HANDLE h = handleOf(fd_);
   if (h == nullptr) {
