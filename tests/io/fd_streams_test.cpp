@@ -57,13 +57,18 @@ std::size_t allocatedBytes(const char* path) {
   return static_cast<std::size_t>(s.st_blocks) * 512;
 }
 
-// What the file system under `like` allocates to a file that plain writes of `pieces` (written at the
-// start of a new file, then closed) leave, and one block more for the index of a file whose blocks
-// came in several pieces (ext4's extent tree): the measure for what a sink may leave, whatever the
-// file system adds of its own (XFS reserves ahead while a file is written, and gives it back at close).
-std::size_t plainAllocation(const TempFile& like, std::initializer_list<std::string_view> pieces) {
+// What the file system under `like` allocates to a file that holds `before` and is then opened with
+// `flags` and given `pieces` by plain writes, once closed, and one block more for the index of a file
+// whose blocks came in several pieces (ext4's extent tree): the measure for what a sink may leave,
+// whatever the file system adds of its own (XFS reserves ahead while a file is written, and keeps that
+// for a file written through O_APPEND).
+std::size_t plainAllocation(const TempFile& like, std::string_view before, int flags,
+                            std::initializer_list<std::string_view> pieces) {
   const std::string path = std::string(like.path()) + ".plain";
-  const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  EXPECT_EQ(write(fd, before.data(), before.size()), static_cast<ssize_t>(before.size()));
+  close(fd);
+  fd = open(path.c_str(), flags);
   EXPECT_GE(fd, 0);
   for (std::string_view piece : pieces)
     EXPECT_EQ(write(fd, piece.data(), piece.size()), static_cast<ssize_t>(piece.size()));
@@ -73,6 +78,11 @@ std::size_t plainAllocation(const TempFile& like, std::initializer_list<std::str
   const std::size_t bytes = allocatedBytes(path.c_str());
   unlink(path.c_str());
   return bytes + static_cast<std::size_t>(s.st_blksize);
+}
+
+// The same for a new file given `bytes`.
+std::size_t plainAllocation(const TempFile& like, std::string_view bytes) {
+  return plainAllocation(like, "", O_WRONLY | O_TRUNC, {bytes});
 }
 
 // What lands in the file, and what it occupies, is exactly what was written, from wherever the file's
@@ -97,7 +107,7 @@ TEST(FdSink, RegularFileGetsExactlyTheBytesWritten) {
   EXPECT_EQ(static_cast<std::size_t>(st.st_size), expected.size());
   EXPECT_EQ(file.contents(), expected);
   // Nothing reserved past the end of what was written.
-  EXPECT_LE(allocatedBytes(file.path()), plainAllocation(file, {expected}));
+  EXPECT_LE(allocatedBytes(file.path()), plainAllocation(file, expected));
 }
 
 // With O_APPEND every write lands at the end of the file as it is then, also after someone else's.
@@ -179,7 +189,9 @@ TEST(FdSink, ReservedBlocksLeaveTheFileAsWritten) {
     ASSERT_EQ(stat(file.path(), &s), 0) << c.name;
     EXPECT_EQ(static_cast<std::size_t>(s.st_size), expected.size()) << c.name;
     EXPECT_TRUE(file.contents() == expected) << c.name;
-    EXPECT_LE(allocatedBytes(file.path()), plainAllocation(file, {expected})) << c.name;
+    EXPECT_LE(allocatedBytes(file.path()),
+              plainAllocation(file, c.before, c.flags, {block, "tail", block, "tail", block, "tail"}))
+        << c.name;
   }
 }
 
@@ -228,7 +240,7 @@ TEST(FdSink, BlocksStayUnderTheFileSizeLimit) {
       EXPECT_EQ(WEXITSTATUS(status), c.fits ? 0 : 1) << where;
       const std::string expected = bytes.substr(0, std::min<std::size_t>(bytes.size(), LIMIT));
       EXPECT_TRUE(file.contents() == expected) << where << ": " << file.contents().size() << " bytes";
-      EXPECT_LE(allocatedBytes(file.path()), plainAllocation(file, {expected})) << where;
+      EXPECT_LE(allocatedBytes(file.path()), plainAllocation(file, expected)) << where;
     }
   }
 }
