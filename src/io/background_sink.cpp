@@ -11,7 +11,7 @@ BackgroundSink::~BackgroundSink() {
     std::unique_lock<std::mutex> lock(mutex_);
     waitIdle(lock);
     stopping_ = true;
-    changed_.notify_all();
+    changed_->notify_all();
   }
   thread_.join();
 }
@@ -34,7 +34,7 @@ std::span<char> BackgroundSink::handOff(std::span<char> full) {
       const std::size_t b = numberOf(full.data());
       if (b != NONE) {
         pending_.push(b);
-        changed_.notify_all();
+        changed_->notify_all();
         if (free_.empty() && third_ == nullptr) {
           // The thread has fallen behind: a third buffer lets one block wait while another is written.
           // While the thread keeps up, two take turns and the third is never made.
@@ -45,7 +45,7 @@ std::span<char> BackgroundSink::handOff(std::span<char> full) {
           } catch (const std::bad_alloc&) {
           }
         }
-        changed_.wait(lock, [this] { return !free_.empty() || failed_; });
+        changed_->wait(lock, [this] { return !free_.empty() || failed_; });
         if (failed_) return {};
         return {buffers_[free_.pop()], blockSize_};
       }
@@ -88,7 +88,7 @@ std::size_t BackgroundSink::piecesMade() const {
 }
 
 bool BackgroundSink::waitIdle(std::unique_lock<std::mutex>& lock) {
-  changed_.wait(lock, [this] { return pending_.empty(); });
+  if (changed_) changed_->wait(lock, [this] { return pending_.empty(); });
   return !failed_;
 }
 
@@ -104,6 +104,7 @@ bool BackgroundSink::start(char* theirs) {
     buffers_[0] = theirs;
     buffers_[1] = own_.get();
     free_.push(1);
+    changed_.emplace();
     thread_ = std::thread([this] { run(); });
     return true;
   } catch (const std::bad_alloc&) {
@@ -111,6 +112,7 @@ bool BackgroundSink::start(char* theirs) {
   }
   own_.reset();
   late_.reset();
+  changed_.reset();
   free_ = {};
   direct_ = true;
   return false;
@@ -119,7 +121,7 @@ bool BackgroundSink::start(char* theirs) {
 void BackgroundSink::run() {
   std::unique_lock<std::mutex> lock(mutex_);
   for (;;) {
-    changed_.wait(lock, [this] { return !pending_.empty() || stopping_; });
+    changed_->wait(lock, [this] { return !pending_.empty() || stopping_; });
     if (pending_.empty()) return;
     const std::size_t b = pending_.front();
     // After a failed write nothing more is written, so the output stops where it went wrong.
@@ -142,7 +144,7 @@ void BackgroundSink::run() {
     piecesMade_ += made;
     pending_.pop();
     free_.push(b);
-    changed_.notify_all();
+    changed_->notify_all();
   }
 }
 

@@ -95,7 +95,9 @@ class BackgroundSink final : public OutputSink {
   std::unique_ptr<LatePieces[]> late_;  // a list for each buffer
   bool direct_ = false;                 // no thread could be started: everything is written at once
   mutable std::mutex mutex_;
-  std::condition_variable changed_;
+  // Made with the thread: a sink that never starts one never touches it (drd takes a condition
+  // variable destroyed unused for none at all).
+  std::optional<std::condition_variable> changed_;
   Turns pending_;  // handed over and not yet written, the one being written first
   Turns free_;     // written, for the caller to fill
   bool stopping_ = false;
