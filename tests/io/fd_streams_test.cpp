@@ -10,6 +10,7 @@
 #include <csignal>    // SIGXFSZ
 #include <cstdlib>
 #include <initializer_list>
+#include <limits>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -243,6 +244,26 @@ TEST(FdSink, BlocksStayUnderTheFileSizeLimit) {
       EXPECT_LE(allocatedBytes(file.path()), plainAllocation(file, expected)) << where;
     }
   }
+}
+
+// A block written near the largest offset a file can have (where the file system lets a descriptor
+// get there, as tmpfs does): the sink's arithmetic stays in range, and the write fails as the system
+// says, reserving nothing. Run under UndefinedBehaviorSanitizer in CI.
+TEST(FdSink, ABlockAtTheLargestOffsetOverflowsNothing) {
+  TempFile file("/dev/shm");
+  const int fd = open(file.path(), O_WRONLY);
+  ASSERT_GE(fd, 0);
+  constexpr off_t FAR = std::numeric_limits<off_t>::max() - 4096;
+  if (lseek(fd, FAR, SEEK_SET) != FAR) {
+    close(fd);
+    GTEST_SKIP() << "no file system here lets a descriptor that far";
+  }
+  const std::string block = pattern(FdSink::RESERVED_WRITE_BYTES, 'f');
+  FdSink sink(fd);
+  EXPECT_FALSE(sink.write(block.data(), block.size()));  // past the largest offset: EINVAL or EFBIG
+  EXPECT_TRUE(sink.failed());
+  close(fd);
+  EXPECT_LE(allocatedBytes(file.path()), std::size_t{4096});
 }
 
 // Another writer on the same open file description (`(mailcode & other) > out`): whatever the two
