@@ -23,6 +23,7 @@ bool waitUntilReady(int fd, short events) {
 
 bool wouldBlock(int error) { return error == EAGAIN || error == EWOULDBLOCK; }
 
+#if defined(__linux__) && defined(FALLOC_FL_KEEP_SIZE)
 // The largest offset a write may reach: the file size limit (RLIMIT_FSIZE), past which the kernel ends
 // the process with SIGXFSZ even for a reservation that keeps the file's size; where there is none, the
 // largest offset.
@@ -32,6 +33,7 @@ off_t fileSizeLimit() {
   if (getrlimit(RLIMIT_FSIZE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return LARGEST;
   return limit.rlim_cur < static_cast<rlim_t>(LARGEST) ? static_cast<off_t>(limit.rlim_cur) : LARGEST;
 }
+#endif
 
 // Reserves, where that works, the blocks that `size` bytes written now will take: only into a regular
 // file written at its offset (an appending one lands elsewhere), only the bytes of this write, from the
