@@ -757,6 +757,6 @@ TEST(Dialogue, WholeMailsAfterWindowsOfFewAnswers) {
   }
 }
 
-TEST(Dialogue, HelpFitsEightyColumnsAndNamesEveryQuestion) { expectHelpFits(MailcodeProgram); }
+TEST(Dialogue, BothHelpsFitEightyColumnsAndNameTheSameOptions) { expectHelpFits(MailcodeProgram); }
 
 }  // namespace
