@@ -1,4 +1,5 @@
-# What `cmake --install` puts where: each program with its manual page, and the documents. The tests,
+# What `cmake --install` puts where: each program with its manual pages, in English and Japanese, and the
+# documents. The tests,
 # benchmarks and fuzz targets stay in the build tree.
 include(GNUInstallDirs)
 
@@ -33,9 +34,23 @@ foreach(program IN ITEMS mailcode mailcode-decode mailcode-encode)
   endif()
   list(APPEND mailcode_pages ${page})
 endforeach()
-add_custom_target(man-pages ALL DEPENDS ${mailcode_pages})
+# The Japanese pages, from man/ja, go where man finds them for a Japanese locale.
+set(mailcode_ja_pages)
+foreach(program IN ITEMS mailcode mailcode-decode mailcode-encode)
+  if(NOT TARGET ${program})
+    continue()
+  endif()
+  if(MAILCODE_GZIP)
+    mailcode_compressed(man/ja/${program}.1 page)
+  else()
+    set(page ${PROJECT_SOURCE_DIR}/man/ja/${program}.1)
+  endif()
+  list(APPEND mailcode_ja_pages ${page})
+endforeach()
+add_custom_target(man-pages ALL DEPENDS ${mailcode_pages} ${mailcode_ja_pages})
 install(FILES ${mailcode_pages} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+install(FILES ${mailcode_ja_pages} DESTINATION ${CMAKE_INSTALL_MANDIR}/ja/man1)
 
-install(FILES README.md CHANGELOG.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
+install(FILES README.md README.ja.md CHANGELOG.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
 # A component of its own, since the Debian package holds the licence in its copyright file instead.
 install(FILES LICENSE DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT licence)

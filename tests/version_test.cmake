@@ -3,7 +3,7 @@
 set(failures)
 string(REPLACE "." "\\." v "${VERSION}")  # for the patterns
 
-file(GLOB pages ${SOURCE_DIR}/man/*.1)
+file(GLOB pages ${SOURCE_DIR}/man/*.1 ${SOURCE_DIR}/man/ja/*.1)
 if(NOT pages)
   list(APPEND failures "no manual pages in man/")
 endif()

@@ -640,27 +640,10 @@ int runDialogue(InputSource& input, OutputSink& output, OutputSink& errors, cons
 
 namespace {
 
-std::string mailcodeUsage() {
-  return "Usage: mailcode [-c] [--encoding=auto|utf-8|cp932]\n"
-         "Asks the numbers of a mail question by question, prints the mail's code, and\n"
-         "asks whether to go on: 0 ends. Answers are read from standard input, several\n"
-         "to a line if you like. The questions, in order (the purpose decides whether\n"
-         "target and searchItem are asked):\n" +
-         wrappedList(questionNames(), "  ") +
-         "\n"
-         "Options:\n"
-         "  -c, --codes                  print only the codes, one a line: no banner,\n"
-         "                               questions or question whether to go on\n" +
-         sharedOptionsHelp("standard output and error") +
-         "  --                           end the options\n"
-         "\n"
-         "Exit status: 0 when every answer was taken and the input ended where a mail\n"
-         "begins or at 0; 1 when an answer was rejected, the input ended inside a mail,\n"
-         "or reading or writing failed; 2 for a wrong command line.\n"
-         "\n"
-         "Example:\n"
-         "  printf '2 12 7 255 65535 30 150 9 20 0\\n' | mailcode |\n"
-         "    iconv -f CP932 -t UTF-8\n";
+std::string mailcodeUsage(Language language, Encoding encoding) {
+  const HelpTexts& help = helpTexts(language);
+  return filled(help.mailcode.in(encoding),
+                {wrappedList(questionNames(), "  "), sharedOptionsHelp(help, encoding, help.bothStreams)});
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "options.h"
 
+#include "language.h"  // userLanguage
 #include "messages.h"  // writeFailureLine
 #include "platform.h"
 #include "questions.h"
@@ -18,8 +19,22 @@ void write(OutputSink& sink, std::initializer_list<std::string_view> parts) {
 // An argument as it may be shown on a terminal: printable ASCII as it is, everything else escaped.
 std::string shown(std::string_view argument) { return std::string(SafeText::ascii(argument).view()); }
 
-int usageError(const ProgramSpec& program, OutputSink& errors, std::string_view what) {
-  write(errors, {program.name, ": ", what, "\nTry '", program.name, " --help'.\n"});
+// What the command line's answers are written in, once there is one to write.
+struct AnswerForm {
+  const HelpTexts& help;
+  Encoding encoding;
+};
+
+AnswerForm errorForm(const Answering& answering, EncodingChoice choice) {
+  return {helpTexts(answering.language != nullptr ? answering.language() : Language::English),
+          answering.errorEncoding != nullptr ? answering.errorEncoding(choice) : Encoding::Cp932};
+}
+
+// The mistake `what` of the help's texts, with `argument` for its %1, and the line that points to --help.
+int usageError(const ProgramSpec& program, OutputSink& errors, const AnswerForm& form, Text HelpTexts::*what,
+               std::string_view argument = {}) {
+  write(errors, {program.name, ": ", filled((form.help.*what).in(form.encoding), {argument}), "\n",
+                 filled(form.help.tryHelp.in(form.encoding), {program.name})});
   return 2;
 }
 
@@ -77,14 +92,8 @@ std::string wrappedList(std::span<const std::string> items, std::string_view ind
   return text + "\n";
 }
 
-std::string sharedOptionsHelp(std::string_view encodes) {
-  return "  --encoding=auto|utf-8|cp932  encoding of " + std::string(encodes) + "; auto\n" +
-         "                               (the default) gives a terminal UTF-8 (code\n"
-         "                               page 932 in a Shift_JIS locale), pipes and\n"
-         "                               files code page 932; any case, with or\n"
-         "                               without the hyphen (UTF8, CP932)\n"
-         "  -h, --help                   show this help and exit\n"
-         "  -V, --version                show the version and exit\n";
+std::string sharedOptionsHelp(const HelpTexts& help, Encoding encoding, const Text& encodes) {
+  return filled(help.sharedOptions.in(encoding), {encodes.in(encoding)});
 }
 
 std::vector<std::string> questionNames() {
@@ -94,7 +103,7 @@ std::vector<std::string> questionNames() {
 }
 
 int parseOptions(const ProgramSpec& program, std::span<const std::string> arguments, ProgramOptions& options,
-                 OutputSink& output, OutputSink& errors, Encoding (*errorEncoding)(EncodingChoice)) {
+                 OutputSink& output, OutputSink& errors, const Answering& answering) {
   bool help = false, version = false;
   for (std::size_t i = 0; i < arguments.size(); ++i) {
     const std::string_view a = arguments[i];
@@ -123,24 +132,31 @@ int parseOptions(const ProgramSpec& program, std::span<const std::string> argume
       } else if (i + 1 < arguments.size()) {
         value = arguments[++i];
       } else {
-        return usageError(program, errors, "option '--encoding' needs a value: auto, utf-8 or cp932");
+        return usageError(program, errors, errorForm(answering, options.encoding), &HelpTexts::encodingNeedsValue);
       }
       if (!setEncoding(value, options.encoding))
-        return usageError(program, errors,
-                          "invalid value '" + shown(value) + "' for '--encoding': use auto, utf-8 or cp932");
+        return usageError(program, errors, errorForm(answering, options.encoding), &HelpTexts::invalidEncoding,
+                          shown(value));
     } else if (const std::size_t equals = a.find('='); equals != a.npos && isFlag(program, a.substr(0, equals))) {
-      return usageError(program, errors, "option '" + std::string(a.substr(0, equals)) + "' takes no value");
+      return usageError(program, errors, errorForm(answering, options.encoding), &HelpTexts::takesNoValue,
+                        a.substr(0, equals));
     } else {
-      return usageError(program, errors, "unknown option '" + shown(a) + "'");
+      return usageError(program, errors, errorForm(answering, options.encoding), &HelpTexts::unknownOption, shown(a));
     }
   }
   if (!program.takesOperands && !options.operands.empty())
-    return usageError(program, errors, "unexpected argument '" + shown(options.operands.front()) + "'");
+    return usageError(program, errors, errorForm(answering, options.encoding), &HelpTexts::unexpectedArgument,
+                      shown(options.operands.front()));
   if (!help && !version) return -1;
-  // Only an answer that fails to go out needs the encoding of standard error; a run that goes on asks
-  // the system nothing here.
-  const Encoding messages = errorEncoding != nullptr ? errorEncoding(options.encoding) : Encoding::Cp932;
-  if (help) return writeAnswer(program, program.usage(), output, errors, messages);
+  // Only an answer that fails to go out needs the encoding of standard error.
+  const Encoding messages =
+      answering.errorEncoding != nullptr ? answering.errorEncoding(options.encoding) : Encoding::Cp932;
+  if (help) {
+    const Language language = answering.language != nullptr ? answering.language() : Language::English;
+    const Encoding encoding =
+        answering.outputEncoding != nullptr ? answering.outputEncoding(options.encoding) : Encoding::Cp932;
+    return writeAnswer(program, program.usage(language, encoding), output, errors, messages);
+  }
   const std::string line = std::string(program.name) + " " + std::string(MAILCODE_VERSION) + "\n";
   return writeAnswer(program, line, output, errors, messages);
 }
@@ -150,5 +166,7 @@ int parseCommandLine(const ProgramSpec& program, int argc, char** argv, ProgramO
   const std::vector<std::string> words = utf8Arguments(argc, argv);
   const std::span<const std::string> arguments(words.begin() + (words.empty() ? 0 : 1), words.end());
   return parseOptions(program, arguments, options, output, errors,
-                      [](EncodingChoice choice) { return encodingFor(2, choice); });
+                      {.language = userLanguage,
+                       .outputEncoding = [](EncodingChoice choice) { return encodingFor(1, choice); },
+                       .errorEncoding = [](EncodingChoice choice) { return encodingFor(2, choice); }});
 }

@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+#include "help_texts.h"
+#include "language.h"
 #include "streams.h"
 #include "texts.h"  // Encoding, Text
 
@@ -15,8 +17,10 @@ enum class EncodingChoice { Auto, Utf8, Cp932 };
 
 // What a program takes besides the shared options.
 struct ProgramSpec {
-  std::string_view name;   // as in its messages: "mailcode"
-  std::string (*usage)();  // the --help text: plain ASCII, lines of at most 80 columns, ending in a line feed
+  std::string_view name;  // as in its messages: "mailcode"
+  // The --help text in `language` and `encoding`, from helpTexts: lines of at most 79 columns, a full-width
+  // character taking two, ending in a line feed.
+  std::string (*usage)(Language language, Encoding encoding);
   bool takesOperands = false;
   bool takesAny = false;        // mailcode-decode's --any
   bool takesNoSuggest = false;  // mailcode-decode's --no-suggest
@@ -38,20 +42,31 @@ struct ProgramOptions {
 // feed: a list in a help text.
 std::string wrappedList(std::span<const std::string> items, std::string_view indent);
 
-// The help lines of --encoding, -h and -V, which every program takes; `encodes` says which streams
-// --encoding sets, e.g. "standard output and error".
-std::string sharedOptionsHelp(std::string_view encodes);
+// The help lines of --encoding, -h and -V, which every program takes, from `help` in `encoding`;
+// `encodes` says which streams --encoding sets (help.bothStreams or help.errorStream).
+std::string sharedOptionsHelp(const HelpTexts& help, Encoding encoding, const Text& encodes);
 
 // The names of the questions' fields, in the table's order, for a help text's wrappedList.
 std::vector<std::string> questionNames();
 
+// How parseOptions answers: the language of the help and of the mistakes, and the encodings of standard
+// output (the help) and standard error (a mistake, or a help or version that could not be written) under
+// the encoding chosen so far. Each is asked only when there is something to answer, so that a run that
+// goes on asks the system nothing; a null one gives English, or code page 932.
+struct Answering {
+  Language (*language)() = nullptr;
+  Encoding (*outputEncoding)(EncodingChoice) = nullptr;
+  Encoding (*errorEncoding)(EncodingChoice) = nullptr;
+};
+
 // Reads `arguments` (the program's name left out, UTF-8). Returns -1 when the program is to run with
 // `options`; otherwise the exit status, after writing the help or version to `output` (0; 1 with a
-// message on `errors`, in `errorEncoding` of the chosen encoding, or code page 932 when it is null, if
-// that write failed) or what is wrong with the command line to `errors` (2).
+// message on `errors` if that write failed) or what is wrong with the command line to `errors` (2), as
+// `answering` says.
 int parseOptions(const ProgramSpec& program, std::span<const std::string> arguments, ProgramOptions& options,
-                 OutputSink& output, OutputSink& errors, Encoding (*errorEncoding)(EncodingChoice) = nullptr);
+                 OutputSink& output, OutputSink& errors, const Answering& answering = {});
 
-// parseOptions over main's arguments, taken as UTF-8 (see utf8Arguments).
+// parseOptions over main's arguments, taken as UTF-8 (see utf8Arguments), answering in the user's
+// language and in the encodings that the standard streams get.
 int parseCommandLine(const ProgramSpec& program, int argc, char** argv, ProgramOptions& options, OutputSink& output,
                      OutputSink& errors);

@@ -470,32 +470,10 @@ int runDecode(std::span<const char* const> arguments, InputSource& input, Output
 
 namespace {
 
-std::string decodeUsage() {
-  return "Usage: mailcode-decode [--any] [--no-suggest] [--encoding=auto|utf-8|cp932]\n"
-         "                       [--] [CODE...]\n"
-         "Reads mail codes and prints the fields of each valid one on a line, as\n"
-         "NAME=VALUE words in this order:\n" +
-         wrappedList(questionNames(), "  ") +
-         "Each CODE argument is one code; with none, standard input holds one code a\n"
-         "line (blank lines are skipped). A code may be UTF-8 or code page 932, with or\n"
-         "without spaces, and the ASCII and half-width forms of a code character stand\n"
-         "for it. A code that is damaged or that no encoder writes is reported on\n"
-         "standard error with its line or argument number, followed by a line for each\n"
-         "valid code one usual slip of copying away from it; such a guess never gets its\n"
-         "fields printed. The other codes are still read.\n"
-         "\n"
-         "Options:\n"
-         "  --any                        accept every code whose checksum and fixed\n"
-         "                               fields are right, also one whose fields no\n"
-         "                               encoder writes\n"
-         "  --no-suggest                 do not look for the codes near a rejected one\n" +
-         sharedOptionsHelp("the messages on standard error") +
-         "  --                           end the options: every word after it is a CODE\n"
-         "\n"
-         "Exit status: 0 when every code was valid; 1 when any was not, or reading or\n"
-         "writing failed; 2 for a wrong command line.\n"
-         "\n"
-         "Example: mailcode-decode < codes.txt > fields.txt\n";
+std::string decodeUsage(Language language, Encoding encoding) {
+  const HelpTexts& help = helpTexts(language);
+  return filled(help.decode.in(encoding),
+                {wrappedList(questionNames(), "  "), sharedOptionsHelp(help, encoding, help.errorStream)});
 }
 
 }  // namespace

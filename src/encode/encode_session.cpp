@@ -423,34 +423,13 @@ int runEncode(std::span<const char* const> arguments, InputSource& input, Output
 
 namespace {
 
-std::string encodeUsage() {
+std::string encodeUsage(Language language, Encoding encoding) {
   std::vector<std::string> ranges;
   for (const Question& q : Questions)
     ranges.push_back(std::string(q.name) + " 0-" + std::to_string(largestValue(q.field)));
-  return "Usage: mailcode-encode [--encoding=auto|utf-8|cp932] [--] [NAME=VALUE...]\n"
-         "Makes mail codes from the values of their fields and prints each code on a\n"
-         "line of its own, as mailcode prints it. The NAME=VALUE arguments are the\n"
-         "fields of one mail; with none, standard input holds one mail a line in the\n"
-         "same form, its words separated by spaces or tabs (blank lines are skipped).\n"
-         "The names are those that mailcode-decode prints, each with the values its\n"
-         "field holds:\n" +
-         wrappedList(ranges, "  ") +
-         "A value is decimal digits, with no sign; a name left out is 0. A mail with a\n"
-         "word that is not NAME=VALUE, an unknown or repeated name, or a value its field\n"
-         "cannot hold is reported on standard error with its line or argument number and\n"
-         "gets no code; the other mails are still made.\n"
-         "\n"
-         "Options:\n" +
-         sharedOptionsHelp("standard output and error") +
-         "  --                           end the options: every word after it is\n"
-         "                               NAME=VALUE\n"
-         "\n"
-         "Exit status: 0 when every mail was made; 1 when any was rejected, or reading\n"
-         "or writing failed; 2 for a wrong command line.\n"
-         "\n"
-         "Example:\n"
-         "  mailcode-encode purpose=4 dungeon=40 floor=12 client=7 searchItem=100 \\\n"
-         "    > code.txt\n";
+  const HelpTexts& help = helpTexts(language);
+  return filled(help.encode.in(encoding),
+                {wrappedList(ranges, "  "), sharedOptionsHelp(help, encoding, help.bothStreams)});
 }
 
 }  // namespace

@@ -799,6 +799,6 @@ TEST(Dialogue, WholeMailsAfterWindowsOfFewAnswers) {
   }
 }
 
-TEST(Dialogue, HelpFitsEightyColumnsAndNamesEveryQuestion) { expectHelpFits(MailcodeProgram); }
+TEST(Dialogue, BothHelpsFitEightyColumnsAndNameTheSameOptions) { expectHelpFits(MailcodeProgram); }
 
 }  // namespace

@@ -19,16 +19,17 @@ struct Case {
 
 // Every program's command line: help and version, the encodings, --, and each kind of mistake.
 TEST(Options, EachProgramsCommandLine) {
-  const ProgramSpec programs[] = {
-      {.name = "mailcode", .usage = [] { return std::string("Usage: mailcode\n"); }, .takesCodes = true},
-      {.name = "mailcode-decode",
-       .usage = [] { return std::string("Usage: mailcode-decode\n"); },
-       .takesOperands = true,
-       .takesAny = true,
-       .takesNoSuggest = true},
-      {.name = "mailcode-encode",
-       .usage = [] { return std::string("Usage: mailcode-encode\n"); },
-       .takesOperands = true}};
+  const ProgramSpec programs[] = {{.name = "mailcode",
+                                   .usage = [](Language, Encoding) { return std::string("Usage: mailcode\n"); },
+                                   .takesCodes = true},
+                                  {.name = "mailcode-decode",
+                                   .usage = [](Language, Encoding) { return std::string("Usage: mailcode-decode\n"); },
+                                   .takesOperands = true,
+                                   .takesAny = true,
+                                   .takesNoSuggest = true},
+                                  {.name = "mailcode-encode",
+                                   .usage = [](Language, Encoding) { return std::string("Usage: mailcode-encode\n"); },
+                                   .takesOperands = true}};
   for (const ProgramSpec& p : programs) {
     const std::string name(p.name);
     const std::string tryHelp = "Try '" + name + " --help'.\n";
@@ -137,7 +138,7 @@ TEST(Options, EncodingNamesInAnyCase) {
       {"cp9320", false, {}},
       {"autoo", false, {}},
   };
-  const ProgramSpec program{"mailcode", [] { return std::string(); }};
+  const ProgramSpec program{"mailcode", [](Language, Encoding) { return std::string(); }};
   for (const Case& c : cases) {
     StringSink out, err;
     ProgramOptions options;
@@ -170,7 +171,7 @@ TEST(Options, HelpOrVersionThatCannotBeWritten) {
       {"version", {"-V"}, "mailcode: 出力を書き込めませんでした: No space left on device\n"},
       {"help in UTF-8", {"-h", "--encoding=utf-8"}, "mailcode: 出力を書き込めませんでした: No space left on device\n"},
   };
-  const ProgramSpec program{"mailcode", [] { return std::string("Usage: mailcode\n"); }};
+  const ProgramSpec program{"mailcode", [](Language, Encoding) { return std::string("Usage: mailcode\n"); }};
   // Standard error as a terminal would have it: UTF-8 when asked for, else code page 932.
   const auto errorEncoding = [](EncodingChoice c) {
     return c == EncodingChoice::Utf8 ? Encoding::Utf8 : Encoding::Cp932;
@@ -178,15 +179,78 @@ TEST(Options, HelpOrVersionThatCannotBeWritten) {
   for (const Case& c : cases) {
     StringSink out(0), err;
     ProgramOptions options;
-    EXPECT_EQ(parseOptions(program, c.arguments, options, out, err, errorEncoding), 1) << c.name;
+    EXPECT_EQ(parseOptions(program, c.arguments, options, out, err, {.errorEncoding = errorEncoding}), 1) << c.name;
     const bool utf8 = options.encoding == EncodingChoice::Utf8;
     EXPECT_EQ(err.text, utf8 ? c.err : toCp932(c.err)) << c.name;
   }
 }
 
+// The help and the mistakes in the user's language, the help in standard output's encoding and a mistake
+// in standard error's, each under the --encoding given before it.
+TEST(Options, AnswersInTheUsersLanguageAndEncodings) {
+  const ProgramSpec program{.name = "mailcode", .usage = [](Language language, Encoding encoding) {
+                              return std::string(language == Language::Japanese ? "ja" : "en") +
+                                     (encoding == Encoding::Utf8 ? " utf-8\n" : " cp932\n");
+                            }};
+  // Standard output a terminal, standard error a pipe.
+  const auto output = [](EncodingChoice c) { return c == EncodingChoice::Cp932 ? Encoding::Cp932 : Encoding::Utf8; };
+  const auto errors = [](EncodingChoice c) { return c == EncodingChoice::Utf8 ? Encoding::Utf8 : Encoding::Cp932; };
+  const Answering japanese{
+      .language = [] { return Language::Japanese; }, .outputEncoding = output, .errorEncoding = errors};
+  const Answering english{
+      .language = [] { return Language::English; }, .outputEncoding = output, .errorEncoding = errors};
+  struct Case {
+    std::vector<std::string> arguments;
+    const Answering& answering;
+    int status;
+    std::string out;
+    std::string err;  // UTF-8, converted where standard error is code page 932
+    bool errInUtf8;
+  };
+  const std::string tryJa = "使い方は 'mailcode --help' で表示されます。\n";
+  const Case cases[] = {
+      {{"--help"}, japanese, 0, "ja utf-8\n", "", false},
+      {{"--encoding=cp932", "-h"}, japanese, 0, "ja cp932\n", "", false},
+      {{"-h"}, english, 0, "en utf-8\n", "", false},
+      {{"-h"}, {}, 0, "en cp932\n", "", false},
+      {{"--bogus"}, japanese, 2, "", "mailcode: 知らないオプションです:「--bogus」\n" + tryJa, false},
+      {{"--encoding=utf8", "--bogus"}, japanese, 2, "", "mailcode: 知らないオプションです:「--bogus」\n" + tryJa, true},
+      {{"--bogus", "--encoding=utf8"},
+       japanese,
+       2,
+       "",
+       "mailcode: 知らないオプションです:「--bogus」\n" + tryJa,
+       false},
+      {{"--\x1b[2J"}, japanese, 2, "", "mailcode: 知らないオプションです:「--\\x1B[2J」\n" + tryJa, false},
+      {{"--help=x"}, japanese, 2, "", "mailcode: オプション --help は値を取りません\n" + tryJa, false},
+      {{"x"}, japanese, 2, "", "mailcode: 余分な引数です:「x」\n" + tryJa, false},
+      {{"--encoding=latin1"},
+       japanese,
+       2,
+       "",
+       "mailcode: --encoding の値が違います:「latin1」(auto、utf-8、cp932 のどれかです)\n" + tryJa,
+       false},
+      {{"--encoding"},
+       japanese,
+       2,
+       "",
+       "mailcode: オプション --encoding には値が要ります(auto、utf-8、cp932 のどれか)\n" + tryJa,
+       false},
+      {{"--bogus"}, english, 2, "", "mailcode: unknown option '--bogus'\nTry 'mailcode --help'.\n", false},
+  };
+  for (const Case& c : cases) {
+    StringSink out, err;
+    ProgramOptions options;
+    const std::string name = c.arguments.front();
+    EXPECT_EQ(parseOptions(program, c.arguments, options, out, err, c.answering), c.status) << name;
+    EXPECT_EQ(out.text, c.out) << name;
+    EXPECT_EQ(err.text, c.errInUtf8 ? c.err : toCp932(c.err)) << name;
+  }
+}
+
 TEST(Options, WhatTheProgramRunsWith) {
   const ProgramSpec decoder{.name = "mailcode-decode",
-                            .usage = [] { return std::string(); },
+                            .usage = [](Language, Encoding) { return std::string(); },
                             .takesOperands = true,
                             .takesAny = true,
                             .takesNoSuggest = true};

@@ -571,6 +571,6 @@ TEST(Decode, HalfWidthFormsReadAsTheCode) {
   EXPECT_EQ(o.err, "");
 }
 
-TEST(Decode, HelpFitsEightyColumnsAndNamesEveryQuestion) { expectHelpFits(DecodeProgram); }
+TEST(Decode, BothHelpsFitEightyColumnsAndNameTheSameOptions) { expectHelpFits(DecodeProgram); }
 
 }  // namespace

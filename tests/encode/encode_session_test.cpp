@@ -419,7 +419,7 @@ TEST(EncodeSession, QuickLinesMakeTheCodesOfTheGeneralWay) {
     }
 }
 
-TEST(EncodeSession, HelpFitsEightyColumnsAndNamesEveryQuestion) { expectHelpFits(EncodeProgram); }
+TEST(EncodeSession, BothHelpsFitEightyColumnsAndNameTheSameOptions) { expectHelpFits(EncodeProgram); }
 
 // Where two runs' results first part, with some bytes around, for a message that stays short.
 std::string firstDifference(const std::string& a, const std::string& b) {
