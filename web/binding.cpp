@@ -196,8 +196,9 @@ EMSCRIPTEN_KEEPALIVE int mailcode_answer(int i, int size) {
 }
 
 // Reads the input buffer's first `size` bytes as mailcode-decode reads a line (UTF-8 or code page 932,
-// white space ignored, the ASCII forms standing for their characters, only codes that an encoder
-// writes, no more than its line limit): 1 when it is a valid code, else 0.
+// white space ignored, the ASCII forms standing for their characters, a code among other words read as
+// if it stood alone, only codes that an encoder writes, no more than its line limit): 1 when it is a
+// valid code, else 0.
 EMSCRIPTEN_KEEPALIVE int mailcode_read(int size) {
   readRecord = MailRecord();
   std::string_view text;
@@ -208,6 +209,12 @@ EMSCRIPTEN_KEEPALIVE int mailcode_read(int size) {
     return 0;
   }
   readCheck = readCode(text, readRecord);
+  if (!readCheck.ok()) {
+    if (const std::string_view words = findCodeWords(text); !words.empty()) {
+      text = words;
+      readCheck = readCode(text, readRecord);
+    }
+  }
   if (!readCheck.ok()) readSuggestions = suggestCodes(text);
   // The decoder passes over a line of nothing but white space.
   readReason = readCheck == CodeCheck{CodeError::WrongLength, 0} ? Reason::Blank : reasonOf(readCheck.error);

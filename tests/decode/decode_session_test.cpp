@@ -562,6 +562,49 @@ TEST(Decode, SuggestsForArgumentsAndOnlyWhenAsked) {
   EXPECT_EQ(quietErr.text, reason);
 }
 
+// A code pasted into a line of chat reads as if it stood alone: as a line and as an argument, in either
+// encoding, apart from its words by an ideographic or an ASCII space. A wrong one is reported as itself,
+// with its suggestions; a line with no code in it, or two, as it is.
+TEST(Decode, ACodeAmongOtherWordsReadsAsTheCode) {
+  const std::string spaced = "０んけ０ケ ０た「＋きＬん え０セんマ";
+  std::vector<std::string> valid;
+  for (const std::string& code : {kCode3, spaced})
+    for (const std::string& line :
+         {"救助お願いします！ " + code + " よろしく", "救助お願いします！　" + code + "　よろしく"})
+      for (const std::string& text : {line, toCp932(line)}) valid.push_back(text);
+  std::string lines;
+  for (const std::string& text : valid) lines += text + "\n";
+  const Outcome read = decodeLines(lines);
+  EXPECT_EQ(read.status, 0) << read.err;
+  EXPECT_EQ(read.err, "");
+  const Outcome given = decodeArguments(valid);
+  EXPECT_EQ(given.status, 0) << given.err;
+  EXPECT_EQ(given.err, "");
+  std::string fields;
+  for (std::size_t k = 0; k < valid.size(); ++k) fields += kFields3;
+  EXPECT_EQ(read.out, fields);
+  EXPECT_EQ(given.out, fields);
+
+  // Two ン for ん, as a katakana input method gives them: the code's own reason and suggestion.
+  const std::string slipped = "０ンけ０ケ　０た「＋きＬン　え０セんマ";
+  for (const std::string& line : {"これです " + slipped + " よろしく", toCp932("これです " + slipped + " よろしく")}) {
+    const Outcome o = decodeLines(kCode1 + "\n" + line + "\n", Encoding::Utf8);
+    EXPECT_EQ(o.status, 1);
+    EXPECT_EQ(o.out, kFields1);
+    const std::string at2 = "mailcode-decode: 2行目: ";
+    EXPECT_EQ(o.err.substr(0, o.err.find(":「")), at2 + "2文字目がコードの文字ではありません");
+    EXPECT_NE(o.err.find("もしかして " + kCode3 + " (2文字目 ン→ん、12文字目 ン→ん)"), std::string::npos) << o.err;
+    EXPECT_EQ(o.err.find("これ"), std::string::npos) << "only the code is quoted: " << o.err;
+  }
+
+  // No code, or two: the line as it is, as before.
+  const Outcome none = decodeLines("救助お願いします！ よろしく\n" + kCode3 + " " + kCode3 + "\n", Encoding::Utf8);
+  EXPECT_EQ(none.status, 1);
+  EXPECT_EQ(none.out, "");
+  EXPECT_EQ(none.err.substr(0, none.err.find(":「")), "mailcode-decode: 1行目: 1文字目がコードの文字ではありません");
+  EXPECT_NE(none.err.find("2行目: コードは17文字ですが、34文字あります"), std::string::npos) << none.err;
+}
+
 // The half-width forms of code characters read as the code itself, in either encoding, with no message.
 TEST(Decode, HalfWidthFormsReadAsTheCode) {
   const std::string halfWidth = "0んけ0ｹ 0た｢+きLん え0ｾんﾏ";

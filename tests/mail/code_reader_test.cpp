@@ -418,3 +418,43 @@ TEST(CodeReader, Utf8Validation) {
 }
 
 }  // namespace
+
+// A code pasted into a line of chat is found as the words it stands in, with either separator and in
+// either encoding; a line with no such run, or with two, gives none, and so does a code standing alone.
+TEST(CodeReader, FindsACodeAmongOtherWords) {
+  const std::string code = "０んけ０ケ　０た「＋きＬん　え０セんマ";
+  const std::string spaced = "０んけ０ケ ０た「＋きＬん\tえ０セんマ";
+  const std::string bare = "０んけ０ケ０た「＋きＬんえ０セんマ";
+  const std::string slipped = "０ンけ０ケ　０た「＋きＬン　え０セんマ";
+  struct Case {
+    const char* name;
+    std::string text;
+    std::string found;  // empty for none
+  };
+  const Case kCases[] = {
+      {"between words", "救助お願いします！ " + code + " よろしく", code},
+      {"after an ideographic space", "救助お願いします！　" + code, code},
+      {"ASCII spaces apart", "code: " + spaced + "  thanks", spaced},
+      {"one word of 17", "救助　" + bare + "　よろしく", bare},
+      {"with slips, still the code meant", "これ→ " + slipped + " お願い", slipped},
+      {"an ASCII word before", "help " + code, code},
+      {"alone", code, ""},
+      {"alone with white space around", "  " + code + "\t", ""},
+      {"no run of 5, 7, 5", "救助お願いします！ よろしく", ""},
+      {"the groups not in a row", "０んけ０ケ　救助　０た「＋きＬん　え０セんマ", ""},
+      {"a group too long", "hi ０んけ０ケ０　０た「＋きＬん　え０セんマ", ""},
+      {"two codes", code + " と " + code, ""},
+      {"two runs that overlap", "hi ０んけ０ケ　０た「＋きＬん　え０セんマ　０た「＋きＬん　え０セんマ", ""},
+      {"a code and a word of 17", code + " " + bare, ""},
+      {"empty", "", ""},
+  };
+  for (const Case& c : kCases) {
+    EXPECT_EQ(std::string(findCodeWords(c.text)), c.found) << c.name;
+    const std::string cp932 = toCp932(c.text);
+    EXPECT_EQ(std::string(findCodeWords(cp932)), toCp932(c.found)) << c.name << " in code page 932";
+  }
+  // What is found is a view into the text itself.
+  const std::string line = "救助お願いします！ " + code + " よろしく";
+  const std::string_view found = findCodeWords(line);
+  EXPECT_EQ(found.data(), line.data() + line.find(code));
+}
