@@ -259,6 +259,11 @@ EMSCRIPTEN_KEEPALIVE const char* mailcode_read_reason_field() {
   return give("");
 }
 
+// For a field that no encoder writes so: the value the code holds there, and the value an encoder
+// writes there for the rest of the mail.
+EMSCRIPTEN_KEEPALIVE int mailcode_read_reason_value() { return readCheck.value; }
+EMSCRIPTEN_KEEPALIVE int mailcode_read_reason_expected() { return readCheck.expected; }
+
 // The names of every reason, between spaces.
 EMSCRIPTEN_KEEPALIVE const char* mailcode_reason_names() {
   std::array<char, NAMES_BYTES> names;

@@ -416,11 +416,8 @@ void Decoder::report(std::string_view code, Place place, long number, bool tooLo
   namespace t = decode_texts;
   const Encoding e = messages_.encoding();
 
-  Snippet snippet;
-  snippet.size = std::min(code.size(), Snippet::CAPACITY);
-  std::memcpy(snippet.bytes.data(), code.data(), snippet.size);
-  snippet.truncated = tooLong || code.size() > Snippet::CAPACITY;
-  const SafeText shown(snippet, e);
+  // The whole code as given, or the start of a line too long to read.
+  const SafeText shown(code, e, tooLong);
 
   const Decimal where(number);
   // A line too long to read was never checked: it has no CodeReason, which only a failed check has.

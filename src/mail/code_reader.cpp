@@ -262,7 +262,9 @@ CodeCheck checkWritten(std::uint64_t lowBits) {
   if (changed == 0) return {};
   for (const Field f : WRITTEN_CHECKED) {
     const std::uint64_t mask = ((std::uint64_t{1} << f.width) - 1) << f.firstBit;
-    if ((changed & mask) != 0) return {CodeError::NotWritten, 0, f};
+    if ((changed & mask) != 0)
+      return {CodeError::NotWritten, 0, f, static_cast<int>((lowBits & mask) >> f.firstBit),
+              static_cast<int>(((lowBits ^ changed) & mask) >> f.firstBit)};
   }
   return {};
 }

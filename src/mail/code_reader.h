@@ -47,6 +47,10 @@ struct CodeCheck {
   CodeError error = CodeError::None;
   int position = 0;   // see CodeError; 0 where it says nothing
   Field field{0, 0};  // with NotWritten: unset57, client, target, searchItem or rewardItem
+  // With NotWritten for a field: the value the code holds there, and the value an encoder writes there
+  // for the rest of the mail.
+  int value = 0;
+  int expected = 0;
 
   constexpr bool ok() const { return error == CodeError::None; }
   friend constexpr bool operator==(const CodeCheck&, const CodeCheck&) = default;

@@ -475,7 +475,7 @@ async function checkReader(page, codes, rng, counts, where) {
   const isContent = (r) => r.reason !== null && !r.reason.startsWith('チェックサム');
   const chosenSlips = slips.map((text, k) => ({text, r: slipResults[k]}))
     .filter(({r}, k) => isContent(r) || r.reason === null || k % 97 === 0).slice(0, 60);
-  if (!chosenSlips.some(({r}) => r.reason?.startsWith('エンコーダが書かない')))
+  if (!chosenSlips.some(({r}) => r.reason?.includes('のはずです')))
     throw new Error(where('no slip made a code whose fields no encoder writes; the codes need more kana'));
   const cases = [
     ...pasted.map((text, k) => ({text, r: results[k]})),
