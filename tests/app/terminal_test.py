@@ -64,6 +64,7 @@ README_FIELDS = ("purpose=2 dungeon=12 floor=7 rescueText=255 mailId=65535 clien
 # A code with a right checksum that no encoder writes: "take me to" with a client that is not the
 # target (purpose 2, target 150, client 22, the rest 0).
 UNWRITTEN_CODE = "００け０ケ０そＸ＋％５０００１００"
+SWAPPED_CODE = "ん０け０ケ　０た「＋きＬん　え０セんマ"  # README_CODE with its first two characters swapped
 UNWRITTEN_FIELDS = ("purpose=2 dungeon=0 floor=0 rescueText=0 mailId=0 client=22 target=150 searchItem=48 "
                     "rewardType=0 rewardItem=48\n")
 
@@ -492,6 +493,15 @@ class PipeTest(unittest.TestCase):
             (decode, [], UNWRITTEN_CODE + "\n", 1, "",
              "mailcode-decode: 1行目: 依頼主が 22 ですが、このメールでは 150 のはずです(どこかの文字が写し間違っています):「"
              + UNWRITTEN_CODE + "」\n"),
+            # A swap: its message and the one code near it, or the message alone with --no-suggest.
+            (decode, [SWAPPED_CODE], "", 1, "",
+             "mailcode-decode: 1番目の引数: チェックサムが合いません(どこかの文字が写し間違っています):「" + SWAPPED_CODE
+             + "」\nmailcode-decode: 1番目の引数: もしかして " + README_CODE + " (1文字目と2文字目を入れ替え)\n"),
+            (decode, ["--no-suggest", SWAPPED_CODE], "", 1, "",
+             "mailcode-decode: 1番目の引数: チェックサムが合いません(どこかの文字が写し間違っています):「" + SWAPPED_CODE
+             + "」\n"),
+            (decode, ["--no-suggest"], SWAPPED_CODE + "\n", 1, "",
+             "mailcode-decode: 1行目: チェックサムが合いません(どこかの文字が写し間違っています):「" + SWAPPED_CODE + "」\n"),
             (decode, ["--any"], UNWRITTEN_CODE + "\n", 0, UNWRITTEN_FIELDS, ""),
             (decode, ["--any", UNWRITTEN_CODE], "", 0, UNWRITTEN_FIELDS, ""),
             (decode, [UNWRITTEN_CODE, "--any"], "", 0, UNWRITTEN_FIELDS, ""),

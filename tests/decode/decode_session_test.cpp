@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 #include <array>
 #include <random>
+#include <span>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "cli/help_check.h"
@@ -222,6 +224,50 @@ TEST(Decode, LineEndsAndAByteOrderMark) {
       "1文字目がコードの文字ではありません:「\\xEF\\xBB\\xBF０＠Ｆ０け　０＃ほ♀７６！　＞０＊ＫＰ」\n"
       "mailcode-decode: 2行目: もしかして ０＠Ｆ０け　０＃ほ♀７６！　＞０＊ＫＰ (1文字目の \\xEF\\xBB\\xBF を削除)\n");
   EXPECT_EQ(afterRejected.status, 1);
+}
+
+// A record with a fixed field wrong but a right checksum, in the printed form that the quick way reads,
+// is rejected as the general way rejects it, under either rule: the code has zero101 set.
+TEST(Decode, FixedFieldsAreCheckedTheQuickWayToo) {
+  std::vector<std::string> codes = {"０んけ８ケ　０た「＋はＬん　え０セんマ"};
+  for (const auto& [f, v] : {std::pair{field::zero101, 1}, std::pair{field::zero101, 0x7F}, std::pair{field::zero15, 1},
+                             std::pair{field::kind, 4}}) {
+    MailRecord r;
+    r.setField(field::purpose, 2);
+    r.setField(field::target, 150);
+    r.encode();
+    r.setField(f, v);
+    r.updateChecksum();
+    std::string code;
+    for (int j = 0; j < CODE_GROUPS; ++j) {
+      if (j == 5 || j == 12) code += "　";
+      code += CodeAlphabetUtf8.substr(static_cast<std::size_t>(r.getField(7 * GroupOrder[j], 7)) * 3, 3);
+    }
+    codes.push_back(code);
+  }
+  for (const std::string& code : codes) {
+    for (const std::string& text : {code, toCp932(code)}) {
+      for (const CodeRule rule : {CodeRule::Written, CodeRule::Any}) {
+        for (const bool asLine : {true, false}) {
+          StringSource source(asLine ? text + "\n" : "");
+          StringSink out, err;
+          DecodeOptions options;
+          options.errorEncoding = Encoding::Utf8;
+          options.rule = rule;
+          options.suggest = false;
+          std::size_t quick = 0;
+          options.quickCodeCount = &quick;
+          const std::vector<const char*> argv = {text.c_str()};
+          const int status = runDecode(asLine ? std::span<const char* const>() : argv, source, out, err, options);
+          EXPECT_EQ(status, 1) << code;
+          EXPECT_EQ(out.text, "") << code;
+          EXPECT_EQ(quick, 0u) << code;
+          EXPECT_NE(err.text.find("どのメールのコードにもならない内容です"), std::string::npos)
+              << code << ": " << err.text;
+        }
+      }
+    }
+  }
 }
 
 TEST(Decode, QuickCodesReadAsTheGeneralWay) {

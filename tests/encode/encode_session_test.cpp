@@ -135,6 +135,10 @@ TEST(EncodeSession, RejectionsNameTheWordAndGiveNoCode) {
       {"floor=99999999999999999999", 1, "floor は 0～127 の数です:「floor=99999999999999999999」"},
       {"floor=-1", 1, "floor は 0～127 の数です:「floor=-1」"},
       {"floor=+1", 1, "floor は 0～127 の数です:「floor=+1」"},
+      // A sign is no digit, even before a zero, which a signed reading would take for 0.
+      {"purpose=-0", 1, "purpose は 0～7 の数です:「purpose=-0」"},
+      {"floor=+0", 1, "floor は 0～127 の数です:「floor=+0」"},
+      {"purpose=2 mailId=-00", 2, "mailId は 0～65535 の数です:「mailId=-00」"},
       {"floor=", 1, "floor は 0～127 の数です:「floor=」"},
       {"floor=1.5", 1, "floor は 0～127 の数です:「floor=1.5」"},
       {"floor=0x10", 1, "floor は 0～127 の数です:「floor=0x10」"},

@@ -9,6 +9,7 @@
 
 #include "iconv_helper.h"
 #include "mail_record.h"
+#include "suggestions.h"
 
 namespace {
 
@@ -457,4 +458,27 @@ TEST(CodeReader, FindsACodeAmongOtherWords) {
   const std::string line = "救助お願いします！ " + code + " よろしく";
   const std::string_view found = findCodeWords(line);
   EXPECT_EQ(found.data(), line.data() + line.find(code));
+}
+
+// A double byte of each range of code page 932 lead bytes (81 to 9F, E0 to FC) is one character that
+// is no code character, not a bad byte and a code character after it (a trail byte 40 is @, the ASCII
+// form of ＠): the code still has 17 characters, and the one put in its place is the slip to undo.
+TEST(CodeReader, Cp932DoubleBytesOfEveryLeadRangeAreOneCharacter) {
+  const std::string code = toCp932("０んけ０ケ　０た「＋きＬん　え０セんマ");
+  CodeValues meant{};
+  ASSERT_TRUE(parseCode(code, meant).ok());
+  for (const std::string kanji : {"\x88\x9F", "\x9F\x40", "\xE0\x40", "\xFC\x4B"}) {
+    const std::string lead = "lead " + std::to_string(static_cast<unsigned char>(kanji[0]));
+    const std::string text = code.substr(0, 4) + kanji + code.substr(6);  // in place of け
+    CodeValues values{};
+    EXPECT_EQ(parseCode(text, values), (CodeCheck{CodeError::NotACodeCharacter, 3})) << lead;
+    std::array<TextCharacter, 20> chars{};
+    ASSERT_EQ(readCharacters(text, false, chars), CODE_GROUPS) << lead;
+    EXPECT_EQ(chars[2].size, 2) << lead;
+    EXPECT_EQ(chars[2].value, -1) << lead;
+    const Suggestions found = suggestCodes(text);
+    bool back = false;
+    for (int i = 0; i < found.count; ++i) back |= found.shown[i].code == meant;
+    EXPECT_TRUE(back) << lead << ": the code meant is not suggested";
+  }
 }
