@@ -199,6 +199,17 @@ TEST(Decode, MessagesShowTheInputSafelyInTheErrorStreamsEncoding) {
   const Outcome longer = decodeLines(seventy + "\n", Encoding::Utf8);
   EXPECT_EQ(longer.err, "mailcode-decode: 1行目: コードは17文字ですが、70文字あります:「" + seventy.substr(0, 64 * 3) +
                             "...(ほか6文字)」\n");
+
+  // The longest quote, every character escaped in four bytes, fits the message line whole, its line
+  // feed too, in either encoding, and the next message follows.
+  std::string tags, escapes;
+  for (int i = 0; i < 70; ++i) tags += "\U000E0001";
+  for (int i = 0; i < 64; ++i) escapes += "\\xF3\\xA0\\x80\\x81";
+  for (const Encoding e : {Encoding::Utf8, Encoding::Cp932}) {
+    const Outcome widest = decodeLines(tags + "\nx\n", e);
+    EXPECT_EQ(widest.err, "mailcode-decode: 1行目: 1文字目がコードの文字ではありません:「" + escapes +
+                              "...(ほか6文字)」\nmailcode-decode: 2行目: 1文字目がコードの文字ではありません:「x」\n");
+  }
 }
 
 // Lines end at LF, CR LF or a lone CR, and a byte order mark before the first line is skipped.
