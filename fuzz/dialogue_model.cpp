@@ -3,6 +3,8 @@
 // it only judges, and its comparisons would otherwise steer the fuzzer and take much of every run.
 #include "dialogue_model.h"
 
+#include <iconv.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -199,14 +201,52 @@ std::size_t utf8At(std::string_view s, std::size_t i, char32_t& cp) {
   return 0;
 }
 
-// A bad answer as a message must show it into a stream in encoding `e`: at most 40 bytes and never
-// part of a character, with "..." when there was more; text that is printable in the answer's own
-// encoding (UTF-8 if it is that, else code page 932) as it is where the stream has that encoding, a
-// combining mark only after a shown character other than a space, a backslash doubled, and every other
-// byte as \xHH.
+// `utf8` in code page 932 by the system's conversion, or nothing when it has no such character: one
+// that only converts one way (〜 to ～) is not code page 932's.
+std::optional<std::string> cp932Of(std::string_view utf8) {
+  static const iconv_t to = iconv_open("CP932", "UTF-8");
+  static const iconv_t back = iconv_open("UTF-8", "CP932");
+  const auto convert = [](iconv_t cd, std::string_view in) -> std::optional<std::string> {
+    std::array<char, 16> out{};
+    char* ip = const_cast<char*>(in.data());
+    char* op = out.data();
+    std::size_t il = in.size(), ol = out.size();
+    iconv(cd, nullptr, nullptr, nullptr, nullptr);
+    if (iconv(cd, &ip, &il, &op, &ol) == static_cast<std::size_t>(-1) || il != 0) return std::nullopt;
+    return std::string(out.data(), static_cast<std::size_t>(op - out.data()));
+  };
+  const std::optional<std::string> cp932 = convert(to, utf8);
+  if (!cp932 || convert(back, *cp932) != std::string(utf8)) return std::nullopt;
+  return cp932;
+}
+
+// UTF-8 text in encoding `e`.
+std::string inEncoding(std::string_view utf8, Encoding e) {
+  if (e == Encoding::Utf8) return std::string(utf8);
+  std::string out;
+  for (std::size_t i = 0; i < utf8.size();) {
+    if (static_cast<unsigned char>(utf8[i]) < 0x80) {
+      out += utf8[i++];
+      continue;
+    }
+    char32_t cp = 0;
+    const std::size_t n = utf8At(utf8, i, cp);
+    out += cp932Of(utf8.substr(i, n)).value();
+    i += n;
+  }
+  return out;
+}
+
+// A bad answer as a message must show it into a stream in encoding `e`. The reader keeps its first 256
+// bytes; of those, the first 64 characters are shown, never part of one, then "..." when there was more,
+// and how many characters more: "(ほか<n>文字)", or "(ほか<n>文字以上)" when the answer went on past the
+// bytes kept. Text that is printable in the answer's own encoding (UTF-8 if it is that, else code page
+// 932) shows as it is where the stream has that encoding, and UTF-8 on a code page 932 stream as code
+// page 932 where it has the character; a combining mark only after a shown character other than a
+// space, a backslash doubled, and every other byte as \xHH.
 std::string shownAnswer(std::string_view answer, Encoding e) {
-  const bool cut = answer.size() > 40;
-  std::string_view bytes = answer.substr(0, 40);
+  const bool cut = answer.size() > 256;
+  std::string_view bytes = answer.substr(0, 256);
   // UTF-8 if it is, but for a character that the cut leaves incomplete.
   bool utf8 = validUtf8(bytes);
   for (std::size_t drop = 1; !utf8 && cut && drop <= 3 && drop <= bytes.size(); ++drop) {
@@ -223,64 +263,73 @@ std::string shownAnswer(std::string_view answer, Encoding e) {
       utf8 = true;
     }
   }
-  std::string out;
-  const auto hex = [&](std::string_view part) {
+  std::vector<std::string> shown;  // each character as the message shows it
+  const auto hex = [](std::string_view part) {
+    std::string h;
     for (unsigned char c : part) {
-      char h[5];
-      std::snprintf(h, sizeof h, "\\x%02X", c);
-      out += h;
+      char x[5];
+      std::snprintf(x, sizeof x, "\\x%02X", c);
+      h += x;
     }
+    return h;
   };
   bool afterBase = false;  // whether a combining mark here has a shown base under it
   for (std::size_t i = 0; i < bytes.size();) {
     const auto c = static_cast<unsigned char>(bytes[i]);
     if (c < 0x80) {
       afterBase = c > 0x20 && c < 0x7F;
-      if (c == '\\')
-        out += "\\\\";
-      else if (c >= 0x20 && c < 0x7F)
-        out += static_cast<char>(c);
-      else
-        hex(bytes.substr(i, 1));
+      shown.push_back(c == '\\'               ? "\\\\"
+                      : c >= 0x20 && c < 0x7F ? std::string(1, static_cast<char>(c))
+                                              : hex(bytes.substr(i, 1)));
       ++i;
     } else if (utf8) {
       char32_t cp = 0;
       const std::size_t n = utf8At(bytes, i, cp);
-      const printable::Class kind = e == Encoding::Utf8 ? classOfCodePoint(cp) : printable::Class::Escaped;
-      const bool shown = kind == printable::Class::Base || kind == printable::Class::Space ||
-                         (kind == printable::Class::Mark && afterBase);
-      if (shown)
-        out += bytes.substr(i, n);
-      else
-        hex(bytes.substr(i, n));
-      afterBase = shown && kind != printable::Class::Space;
+      const std::string_view character = bytes.substr(i, n);
       i += n;
+      if (e == Encoding::Cp932) {
+        // A half-width katakana, or a double byte that code page 932 shows.
+        const std::optional<std::string> converted = cp932Of(character);
+        const bool shows =
+            converted && ((converted->size() == 1 && static_cast<unsigned char>((*converted)[0]) >= 0xA1 &&
+                           static_cast<unsigned char>((*converted)[0]) <= 0xDF) ||
+                          (converted->size() == 2 && shownCp932(static_cast<unsigned char>((*converted)[0]),
+                                                                static_cast<unsigned char>((*converted)[1]))));
+        shown.push_back(shows ? *converted : hex(character));
+        afterBase = false;
+        continue;
+      }
+      const printable::Class kind = classOfCodePoint(cp);
+      const bool passes = kind == printable::Class::Base || kind == printable::Class::Space ||
+                          (kind == printable::Class::Mark && afterBase);
+      shown.push_back(passes ? std::string(character) : hex(character));
+      afterBase = passes && kind != printable::Class::Space;
     } else if ((c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC)) {
       if (i + 1 == bytes.size()) {
-        if (!cut) hex(bytes.substr(i, 1));
+        if (!cut) shown.push_back(hex(bytes.substr(i, 1)));  // a character cut off is no character
         ++i;
         continue;
       }
       const auto t = static_cast<unsigned char>(bytes[i + 1]);
       if (t >= 0x40 && t <= 0xFC && t != 0x7F) {
-        if (e == Encoding::Cp932 && shownCp932(c, t))
-          out += bytes.substr(i, 2);
-        else
-          hex(bytes.substr(i, 2));
+        shown.push_back(e == Encoding::Cp932 && shownCp932(c, t) ? std::string(bytes.substr(i, 2))
+                                                                 : hex(bytes.substr(i, 2)));
         i += 2;
       } else {
-        hex(bytes.substr(i, 1));
+        shown.push_back(hex(bytes.substr(i, 1)));
         ++i;
       }
     } else {
-      if (e == Encoding::Cp932 && c >= 0xA1 && c <= 0xDF)
-        out += static_cast<char>(c);
-      else
-        hex(bytes.substr(i, 1));
+      shown.push_back(e == Encoding::Cp932 && c >= 0xA1 && c <= 0xDF ? std::string(1, static_cast<char>(c))
+                                                                     : hex(bytes.substr(i, 1)));
       ++i;
     }
   }
-  if (cut) out += "...";
+  std::string out;
+  for (std::size_t k = 0; k < shown.size() && k < 64; ++k) out += shown[k];
+  const std::size_t more = shown.size() > 64 ? shown.size() - 64 : 0;
+  if (more > 0 || cut) out += "...";
+  if (more > 0) out += inEncoding("(ほか" + std::to_string(more) + (cut ? "文字以上)" : "文字)"), e);
   return out;
 }
 

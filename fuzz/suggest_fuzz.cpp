@@ -6,7 +6,8 @@
 // Every run is checked for: nothing found for a text that is itself a valid code; at most
 // SHOWN_SUGGESTIONS shown, ranked by kind and then by the position of the first change; each shown code
 // distinct and valid under the rule when its printed form is read back; and its changes, applied to the
-// characters of the text as the reader reads them, giving exactly that code.
+// characters of the text as the reader reads them, giving exactly that code. A code found among other
+// words lies inside the text and has 17 characters.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -59,6 +60,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (size == 0) return 0;
   const CodeRule rule = (data[0] & 1) ? CodeRule::Any : CodeRule::Written;
   const std::string_view text(reinterpret_cast<const char*>(data + 1), size - 1);
+
+  // A code among other words: a part of the text that begins and ends with a word, reads as 17
+  // characters, and is not the whole text.
+  if (const std::string_view words = findCodeWords(text); !words.empty()) {
+    if (words.data() < text.data() || words.data() + words.size() > text.data() + text.size())
+      fail("the words found lie outside the text");
+    if (words.size() == text.size()) fail("the whole text found as words among others");
+    if (readCharacters(words, isUtf8(text), {}) != CODE_GROUPS) fail("the words found are not 17 characters");
+  }
 
   const Suggestions found = suggestCodes(text, rule);
   if (found.count < 0 || found.count > SHOWN_SUGGESTIONS || found.more < 0) fail("counts out of range");

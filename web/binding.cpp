@@ -196,8 +196,9 @@ EMSCRIPTEN_KEEPALIVE int mailcode_answer(int i, int size) {
 }
 
 // Reads the input buffer's first `size` bytes as mailcode-decode reads a line (UTF-8 or code page 932,
-// white space ignored, the ASCII forms standing for their characters, only codes that an encoder
-// writes, no more than its line limit): 1 when it is a valid code, else 0.
+// white space ignored, the ASCII forms standing for their characters, a code among other words read as
+// if it stood alone, only codes that an encoder writes, no more than its line limit): 1 when it is a
+// valid code, else 0.
 EMSCRIPTEN_KEEPALIVE int mailcode_read(int size) {
   readRecord = MailRecord();
   std::string_view text;
@@ -208,6 +209,12 @@ EMSCRIPTEN_KEEPALIVE int mailcode_read(int size) {
     return 0;
   }
   readCheck = readCode(text, readRecord);
+  if (!readCheck.ok()) {
+    if (const std::string_view words = findCodeWords(text); !words.empty()) {
+      text = words;
+      readCheck = readCode(text, readRecord);
+    }
+  }
   if (!readCheck.ok()) readSuggestions = suggestCodes(text);
   // The decoder passes over a line of nothing but white space.
   readReason = readCheck == CodeCheck{CodeError::WrongLength, 0} ? Reason::Blank : reasonOf(readCheck.error);
@@ -251,6 +258,11 @@ EMSCRIPTEN_KEEPALIVE const char* mailcode_read_reason_field() {
     if (readReason == Reason::NotWritten && Questions[i].field == readCheck.field) return mailcode_field_name(i);
   return give("");
 }
+
+// For a field that no encoder writes so: the value the code holds there, and the value an encoder
+// writes there for the rest of the mail.
+EMSCRIPTEN_KEEPALIVE int mailcode_read_reason_value() { return readCheck.value; }
+EMSCRIPTEN_KEEPALIVE int mailcode_read_reason_expected() { return readCheck.expected; }
 
 // The names of every reason, between spaces.
 EMSCRIPTEN_KEEPALIVE const char* mailcode_reason_names() {

@@ -19,15 +19,18 @@
   };
   const OTHER = 'other';
   // The decoder's reasons in English, by the names the core gives them: each one's number (the length
-  // found or the place of the bad character), the field's name and the longest text the core reads.
+  // found or the place of the bad character), the field's name, the longest text the core reads, and
+  // the value the code holds in the field and the value the rest of the mail gives it.
+  const MISTYPED = 'a character is likely mistyped';
   const REASON_HINTS = {
     tooLong: (n, field, most) => `line too long: a code to read is at most ${most} bytes`,
     wrongLength: (n) => `a code has 17 characters; this has ${n}`,
     notACodeCharacter: (n) => `character ${n} is not one of the code's characters`,
-    checksumMismatch: () => 'the checksum does not match: a character is likely mistyped',
-    notEncoded: () => 'no mail code can hold this',
-    notWritten: (n, field) =>
-      `no encoder writes this: ${field ? `its ${HINTS[field] ?? field}` : 'the bits no question sets'}`,
+    checksumMismatch: () => `the checksum does not match: ${MISTYPED}`,
+    notEncoded: () => `no mail has a code like this: ${MISTYPED}`,
+    notWritten: (n, field, most, value, expected) => (field
+      ? `the ${(HINTS[field] ?? field).replace(/ \(.*\)$/, '')} is ${value}, but in this mail it would be ${expected}: ${MISTYPED}`
+      : `a part of the code that no question sets holds a value: ${MISTYPED}`),
   };
 
   const $ = (id) => document.getElementById(id);
@@ -61,6 +64,8 @@
     const reasonName = fn('mailcode_read_reason_name', 'string', []);
     const reasonNumber = fn('mailcode_read_reason_number', 'number', []);
     const reasonField = fn('mailcode_read_reason_field', 'string', []);
+    const reasonValue = fn('mailcode_read_reason_value', 'number', []);
+    const reasonExpected = fn('mailcode_read_reason_expected', 'number', []);
     const readSuggestions = fn('mailcode_read_suggestions', 'string', []);
     const suggestionMarks = fn('mailcode_read_suggestion_marks', 'number', ['number']);
     const suggestionCut = fn('mailcode_read_suggestion_cut', 'number', ['number']);
@@ -126,7 +131,7 @@
           values: ok ? fields.map((f) => readField(f.index)) : null,
           reason: readReason(),
           reasonName: name,
-          hint: name ? REASON_HINTS[name](reasonNumber(), reasonField(), capacity) : '',
+          hint: name ? REASON_HINTS[name](reasonNumber(), reasonField(), capacity, reasonValue(), reasonExpected()) : '',
           suggestions: ok ? {list: [], more: ''} : suggestions(),
         };
       },

@@ -10,6 +10,7 @@
 
 #include "buffered_writer.h"
 #include "decimal.h"  // for the numbers in messages
+#include "safe_text.h"
 #include "streams.h"
 #include "texts.h"
 
@@ -21,8 +22,10 @@ bool writeFailureLine(OutputSink& errors, std::string_view program, Encoding enc
 
 class Messages {
  public:
-  // A message line holds at most this many bytes; longer ones are cut.
-  static constexpr std::size_t LINE_BYTES = 512;
+  // A message line holds at most this many bytes; longer ones are cut. Enough for the longest input
+  // that a message quotes, shown safely, and the words around it.
+  static constexpr std::size_t LINE_BYTES = 2048;
+  static_assert(SafeText::CAPACITY + 512 <= LINE_BYTES, "a quoted input and its message fit one line");
 
   // Every message line begins with `program` and ": ".
   Messages(BufferedWriter& output, OutputSink& errors, Encoding encoding, std::string_view program)

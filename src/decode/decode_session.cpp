@@ -356,9 +356,17 @@ class Decoder {
 void Decoder::decode(std::string_view code, Place place, long number, bool tooLong) {
   if (!tooLong && quickCodes_ && decodeQuickly(code)) return;
   MailRecord record;
-  const CodeCheck check = tooLong ? CodeCheck{} : readCode(code, record, rule_);
+  CodeCheck check = tooLong ? CodeCheck{} : readCode(code, record, rule_);
   // A line of nothing but white space separates codes; an argument is a code however it looks.
   if (!tooLong && place == Place::Line && check == CodeCheck{CodeError::WrongLength, 0}) return;
+  // A code pasted among other words is read as if it stood alone, and reported so when it is wrong.
+  if (!tooLong && !check.ok()) {
+    if (const std::string_view words = findCodeWords(code); !words.empty()) {
+      code = words;
+      if (quickCodes_ && decodeQuickly(code)) return;
+      check = readCode(code, record, rule_);
+    }
+  }
   if (!tooLong && check.ok()) {
     writeFields(record, std::make_index_sequence<QUESTION_COUNT>{});
   } else {
@@ -408,11 +416,8 @@ void Decoder::report(std::string_view code, Place place, long number, bool tooLo
   namespace t = decode_texts;
   const Encoding e = messages_.encoding();
 
-  Snippet snippet;
-  snippet.size = std::min(code.size(), Snippet::CAPACITY);
-  std::memcpy(snippet.bytes.data(), code.data(), snippet.size);
-  snippet.truncated = tooLong || code.size() > Snippet::CAPACITY;
-  const SafeText shown(snippet, e);
+  // The whole code as given, or the start of a line too long to read.
+  const SafeText shown(code, e, tooLong);
 
   const Decimal where(number);
   // A line too long to read was never checked: it has no CodeReason, which only a failed check has.

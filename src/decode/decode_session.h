@@ -33,7 +33,8 @@ struct DecodeOptions {
 inline constexpr std::size_t DECODE_LINE_BYTES = LineReader::LINE_BYTES;
 
 // Decodes each of `arguments` as one code, or, when there are none, each line of `input` (blank lines
-// skipped). Each valid code gives one line on `output`:
+// skipped); one that is no code as a whole but holds one among other words (see findCodeWords) is read
+// as that code. Each valid code gives one line on `output`:
 //   purpose=0 dungeon=5 floor=3 rescueText=10 mailId=1234 client=25 target=25 searchItem=48 rewardType=2 rewardItem=100
 // and each invalid one a message on `errors` naming its line or argument number, the reason and the input
 // shown safely (see SafeText), then, unless `options.suggest` is off, a line for each valid code one slip

@@ -167,6 +167,47 @@ int readCharacters(std::string_view text, bool utf8, std::span<TextCharacter> ou
   return count;
 }
 
+std::string_view findCodeWords(std::string_view text) {
+  struct Word {
+    std::size_t begin = 0, end = 0;
+    int count = 0;  // characters
+  };
+  // White space splits the words the same in both encodings; a text that is not UTF-8 is code page 932.
+  const bool utf8 = isUtf8(text);
+  std::array<Word, 3> last{};  // the last three words, the latest at the end
+  Word word;
+  int words = 0, runs = 0;
+  std::size_t runBegin = 0, runEnd = 0, firstBegin = 0;
+  const auto endWord = [&] {
+    if (word.count == 0) return;
+    if (words++ == 0) firstBegin = word.begin;
+    last = {last[1], last[2], word};
+    const auto found = [&](std::size_t begin) {
+      ++runs;
+      runBegin = begin;
+      runEnd = word.end;
+    };
+    if (word.count == CODE_GROUPS) found(word.begin);
+    if (words >= 3 && last[0].count == 5 && last[1].count == 7 && last[2].count == 5) found(last[0].begin);
+    word = {};
+  };
+  for (std::size_t i = 0; i < text.size();) {
+    std::size_t length = 0;
+    const int v = next(text, i, utf8, length);
+    if (v == SPACE) {
+      endWord();
+    } else {
+      if (word.count++ == 0) word.begin = i;
+      word.end = i + length;
+    }
+    i += length;
+  }
+  const std::size_t lastEnd = word.count > 0 ? word.end : last[2].end;
+  endWord();
+  if (runs != 1 || (runBegin == firstBegin && runEnd == lastEnd)) return {};
+  return text.substr(runBegin, runEnd - runBegin);
+}
+
 CodeText codeTextOf(const CodeValues& values) {
   CodeText text{};
   char* p = text.data();
@@ -221,7 +262,9 @@ CodeCheck checkWritten(std::uint64_t lowBits) {
   if (changed == 0) return {};
   for (const Field f : WRITTEN_CHECKED) {
     const std::uint64_t mask = ((std::uint64_t{1} << f.width) - 1) << f.firstBit;
-    if ((changed & mask) != 0) return {CodeError::NotWritten, 0, f};
+    if ((changed & mask) != 0)
+      return {CodeError::NotWritten, 0, f, static_cast<int>((lowBits & mask) >> f.firstBit),
+              static_cast<int>(((lowBits ^ changed) & mask) >> f.firstBit)};
   }
   return {};
 }

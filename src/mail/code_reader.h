@@ -47,6 +47,10 @@ struct CodeCheck {
   CodeError error = CodeError::None;
   int position = 0;   // see CodeError; 0 where it says nothing
   Field field{0, 0};  // with NotWritten: unset57, client, target, searchItem or rewardItem
+  // With NotWritten for a field: the value the code holds there, and the value an encoder writes there
+  // for the rest of the mail.
+  int value = 0;
+  int expected = 0;
 
   constexpr bool ok() const { return error == CodeError::None; }
   friend constexpr bool operator==(const CodeCheck&, const CodeCheck&) = default;
@@ -80,6 +84,14 @@ struct TextCharacter {
 // Reads `text` as UTF-8 or as code page 932 (`utf8`) into `out`, as parseCode reads it; returns the
 // number of characters, which may be more than out.size(): only the first out.size() are written.
 int readCharacters(std::string_view text, bool utf8, std::span<TextCharacter> out);
+
+// Where a code stands in `text` among other words, as people paste one into a line of chat: its three
+// groups of 5, 7 and 5 characters as words in a row, or its 17 characters as one word, words being
+// apart by white space as parseCode knows it. The bytes from the first of those words to the end of the
+// last, to be read as if they stood alone; empty when no such run of words stands in `text`, when more
+// than one does, or when the run is all there is (then `text` is read as it is). The characters of the
+// words may be any: a run whose characters are not all right is still what was meant as the code.
+std::string_view findCodeWords(std::string_view text);
 
 // The printed form of `values` in code page 932: 17 characters in groups of 5, 7 and 5, separated by
 // ideographic spaces, and a zero byte, as MailRecord::encode() writes it.

@@ -197,9 +197,11 @@ void Search::seventeen() {
   }
 
   // Two slips of the first two kinds: for each first slip, the one value at each later position that
-  // puts the checksum right, if it is a slip there too. Each wrong character must be one of the two.
-  for (int i = 0; i < CODE_GROUPS; ++i) {
-    if ((wrongCount_ == 1 && i > wrong_[0]) || (wrongCount_ == 2 && i != wrong_[0])) break;
+  // puts the checksum right, if it is a slip there too. Each wrong character must be one of the two, so
+  // the first stands at the first wrong one when there are two, and at or before it when there is one.
+  const int firstFrom = wrongCount_ == 2 ? wrong_[0] : 0;
+  const int firstTo = wrongCount_ == 0 ? CODE_GROUPS - 1 : wrong_[0];
+  for (int i = firstFrom; i <= firstTo; ++i) {
     const TypedCharacter& c = chars_[i];
     const Alternatives& list = alternativesOf(c);
     for (int j = i + 1; j < CODE_GROUPS; ++j) {

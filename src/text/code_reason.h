@@ -15,11 +15,16 @@ inline constexpr Text wrongLengthHead = text<"コードは17文字ですが、">
 inline constexpr Text wrongLengthTail = text<"文字あります">;
 // "<n>文字目がコードの文字ではありません"
 inline constexpr Text notACodeCharacter = text<"文字目がコードの文字ではありません">;
+// What the rest say of the code: most often, one character or two were copied wrong.
+inline constexpr Text copiedWrong = text<"(どこかの文字が写し間違っています)">;
 inline constexpr Text checksumMismatch = text<"チェックサムが合いません">;
-inline constexpr Text notEncoded = text<"メールのコードとしてありえない内容です">;
-// "エンコーダが書かない内容です(<field label>)"
-inline constexpr Text notWrittenHead = text<"エンコーダが書かない内容です(">;
-inline constexpr Text notWrittenTail = text<")">;
+inline constexpr Text notEncoded = text<"どのメールのコードにもならない内容です">;
+// No question sets those bits.
+inline constexpr Text unsetBits = text<"どの質問にもない部分に値があります">;
+// "<field label>が <value> ですが、このメールでは <expected> のはずです"
+inline constexpr Text fieldHead = text<"が ">;
+inline constexpr Text fieldMiddle = text<" ですが、このメールでは ">;
+inline constexpr Text fieldTail = text<" のはずです">;
 
 }  // namespace reason_texts
 
@@ -35,5 +40,5 @@ class CodeReason {
   void add(std::string_view s) { chars_.add(s); }
   void add(int number);
 
-  TextBuffer<128> chars_;
+  TextBuffer<256> chars_;
 };

@@ -100,5 +100,5 @@ inline constexpr auto QuestionNames = [] {
 constexpr Text labelOf(Field f) {
   for (const Question& q : Questions)
     if (q.field == f) return q.label;
-  return text<"57～62ビット">;
+  return text<"どの質問にもない部分">;
 }

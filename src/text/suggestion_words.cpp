@@ -3,6 +3,7 @@
 #include <algorithm>  // min
 #include <cstring>    // memcpy
 
+#include "characters.h"
 #include "decimal.h"
 #include "safe_text.h"
 
@@ -57,15 +58,44 @@ void SuggestionWords::addCode(int value) {
                                   : std::string_view(&CodeAlphabet[2 * v], 2));
 }
 
-// A code character as the alphabet writes it, whatever form was typed (0 shows as ０, ｹ as ケ), and a
-// character of slips.h's as the table writes it; only anything else is the input itself, shown safely.
+// A character as it was typed: an ASCII or half-width form as that form (O stays O, ﾝ stays ﾝ), in the
+// stream's encoding; a wide code character, or one of slips.h's, as the table writes it; anything else
+// is the input itself, shown safely.
 void SuggestionWords::addCharacter(const TypedCharacter& c) {
-  if (c.value >= 0) {
+  const std::string_view typed = c.view();
+  if (c.value < 0 && c.form < 0) {
+    add(SafeText(typed, encoding_).view());
+    return;
+  }
+  if (typed.size() == 1 && static_cast<unsigned char>(typed[0]) < 0x80) {
+    add(typed);
+    return;
+  }
+  // The half-width forms: single bytes A1 to DF in code page 932, U+FF61 to U+FF9F in UTF-8.
+  int halfWidth = -1;
+  if (typed.size() == 1) {
+    halfWidth = static_cast<unsigned char>(typed[0]) - characters::HALF_WIDTH_FIRST_BYTE;
+  } else {
+    char32_t point = 0;
+    std::size_t length = 0;
+    if (characters::decodeUtf8(typed, 0, point, length) && length == typed.size() &&
+        point >= characters::HALF_WIDTH_FIRST && point < characters::HALF_WIDTH_FIRST + characters::HALF_WIDTH_COUNT)
+      halfWidth = static_cast<int>(point - characters::HALF_WIDTH_FIRST);
+  }
+  if (halfWidth >= 0) {
+    if (encoding_ == Encoding::Cp932) {
+      const char single = static_cast<char>(characters::HALF_WIDTH_FIRST_BYTE + halfWidth);
+      add({&single, 1});
+    } else {
+      const char32_t point = characters::HALF_WIDTH_FIRST + static_cast<char32_t>(halfWidth);
+      const char utf8[] = {static_cast<char>(0xE0 | point >> 12), static_cast<char>(0x80 | (point >> 6 & 0x3F)),
+                           static_cast<char>(0x80 | (point & 0x3F))};
+      add({utf8, 3});
+    }
+  } else if (c.value >= 0) {
     addCode(c.value);
-  } else if (c.form >= 0) {
+  } else {
     const std::size_t k = static_cast<std::size_t>(c.form);
     add(encoding_ == Encoding::Utf8 ? NonCodeForms.substr(3 * k, 3) : std::string_view(&NonCodeFormsCp932[2 * k], 2));
-  } else {
-    add(SafeText(c.view(), encoding_).view());
   }
 }

@@ -41,8 +41,8 @@ class SuggestionWords {
 
   // The code in its printed form: 17 characters in groups of 5, 7 and 5.
   std::string_view code() const { return code_; }
-  // What was changed, e.g. "7文字目 け→ケ" or "7文字目と8文字目を入れ替え"; a character of the text that is
-  // no code character is shown safely (see SafeText).
+  // What was changed, e.g. "7文字目 け→ケ" or "7文字目と8文字目を入れ替え"; a character of the text is shown
+  // as it was typed (ﾝ as ﾝ, 0 as 0), and one that is no code character safely (see SafeText).
   std::string_view change() const { return {change_.data(), size_}; }
 
  private:

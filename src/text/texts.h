@@ -37,7 +37,7 @@ inline constexpr Text lineFeed = text<"\n">;
 // Messages on standard error. A bad answer's reads
 //   "<n>行目: <the question's label>: 入力が数値ではありません:「<the answer, shown safely>」"
 // and a value that its field cannot hold
-//   "<n>行目: 救助の文面: 256 は 0～255 に入らないため 0 を書きます".
+//   "<n>行目: 救助の文面: 256 は 0～255 に入らないため 0 になります".
 inline constexpr Text line = text<"行目: ">;
 inline constexpr Text argument = text<"番目の引数: ">;  // for the decoder's and encoder's arguments
 inline constexpr Text labelEnd = text<": ">;
@@ -48,7 +48,7 @@ inline constexpr Text outOfRange = text<"入力が範囲外です(-2147483648～
 inline constexpr Text quoteEnd = text<"」\n">;
 inline constexpr Text notInField = text<" は 0～">;
 inline constexpr Text notInFieldWrite = text<" に入らないため ">;
-inline constexpr Text notInFieldEnd = text<" を書きます\n">;
+inline constexpr Text notInFieldEnd = text<" になります\n">;
 inline constexpr Text inputEndedEarly = text<"メールが完成する前に入力が終わりました\n">;
 // "出力を書き込めませんでした: <the system's reason>"
 inline constexpr Text writeFailed = text<"出力を書き込めませんでした">;

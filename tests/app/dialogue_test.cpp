@@ -51,7 +51,7 @@ std::string outOfRange(int line, const std::string& label, const std::string& sh
 std::string notInField(int line, const std::string& label, long long value, int bits) {
   const long long most = (1LL << bits) - 1;
   return "mailcode: " + std::to_string(line) + "行目: " + label + ": " + std::to_string(value) + " は 0～" +
-         std::to_string(most) + " に入らないため " + std::to_string(value & most) + " を書きます\n";
+         std::to_string(most) + " に入らないため " + std::to_string(value & most) + " になります\n";
 }
 
 struct Outcome {

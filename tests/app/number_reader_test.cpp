@@ -104,7 +104,7 @@ TEST(NumberReader, ReadsAsTraced) {
       {"extremes", "2147483647 -2147483648", "2147483647 -2147483648 End"},
       {"one above", "2147483648\n1", "Range(2147483648) 1 End"},
       {"one below", "-2147483649 7\n1", "Range(-2147483649 7) 1 End"},
-      {"many digits", std::string(100, '9') + "\n5", "Range(" + std::string(40, '9') + "...) 5 End"},
+      {"many digits", std::string(300, '9') + "\n5", "Range(" + std::string(Snippet::CAPACITY, '9') + "...) 5 End"},
       // full-width forms, UTF-8
       {"full-width digits", "１２３ ９", "123 9 End"},
       {"mixed widths", "1２3", "123 End"},
@@ -150,16 +150,17 @@ TEST(NumberReader, ReadsAsTraced) {
        "1\xE3\x80\x81"
        "2\n3",
        "NaN(1\\xE3\\x80\\x812) 3 End"},
-      {"long garbage line", longGarbage + "\n7", "NaN(" + std::string(40, 'x') + "...) 7 End"},
-      {"exactly forty bytes", std::string(40, 'y') + "\n", "NaN(" + std::string(40, 'y') + ") End"},
-      {"forty bytes and the line's carriage return", std::string(40, 'y') + "\r\n7",
-       "NaN(" + std::string(40, 'y') + ") 7 End"},
+      {"long garbage line", longGarbage + "\n7", "NaN(" + std::string(Snippet::CAPACITY, 'x') + "...) 7 End"},
+      {"exactly a snippet's bytes", std::string(Snippet::CAPACITY, 'y') + "\n",
+       "NaN(" + std::string(Snippet::CAPACITY, 'y') + ") End"},
+      {"a snippet's bytes and the line's carriage return", std::string(Snippet::CAPACITY, 'y') + "\r\n7",
+       "NaN(" + std::string(Snippet::CAPACITY, 'y') + ") 7 End"},
       // line ends: LF, CR LF and a lone CR
       {"a lone carriage return ends the line", "x 5\r6", "NaN(x 5) 6 End"},
-      {"forty bytes and a carriage return, then more", std::string(40, 'y') + "\rz\n7",
-       "NaN(" + std::string(40, 'y') + ") NaN(z) 7 End"},
-      {"forty bytes and a carriage return at the end", std::string(40, 'y') + "\r",
-       "NaN(" + std::string(40, 'y') + ") End"},
+      {"a snippet's bytes and a carriage return, then more", std::string(Snippet::CAPACITY, 'y') + "\rz\n7",
+       "NaN(" + std::string(Snippet::CAPACITY, 'y') + ") NaN(z) 7 End"},
+      {"a snippet's bytes and a carriage return at the end", std::string(Snippet::CAPACITY, 'y') + "\r",
+       "NaN(" + std::string(Snippet::CAPACITY, 'y') + ") End"},
       // a byte order mark: skipped at the very start only
       {"byte order mark first",
        "\xEF\xBB\xBF"

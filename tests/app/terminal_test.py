@@ -64,6 +64,7 @@ README_FIELDS = ("purpose=2 dungeon=12 floor=7 rescueText=255 mailId=65535 clien
 # A code with a right checksum that no encoder writes: "take me to" with a client that is not the
 # target (purpose 2, target 150, client 22, the rest 0).
 UNWRITTEN_CODE = "００け０ケ０そＸ＋％５０００１００"
+SWAPPED_CODE = "ん０け０ケ　０た「＋きＬん　え０セんマ"  # README_CODE with its first two characters swapped
 UNWRITTEN_FIELDS = ("purpose=2 dungeon=0 floor=0 rescueText=0 mailId=0 client=22 target=150 searchItem=48 "
                     "rewardType=0 rewardItem=48\n")
 
@@ -107,7 +108,7 @@ FIRST_MAIL = (
     + [err(not_a_number(1, "目的", r"x\x1B[31m\x07\x01\\"))]
     + question(PURPOSE, "0\n")
     + question(DUNGEON, b"\x1b]2;title\x07" + b"Z" * 60 + b"\n")
-    + [err(not_a_number(3, "ダンジョン番号", r"\x1B]2;title\x07" + "Z" * 30 + "..."))]
+    + [err(not_a_number(3, "ダンジョン番号", r"\x1B]2;title\x07" + "Z" * 54 + "...(ほか6文字)"))]
     + question(DUNGEON, "5\n")
     + question(FLOOR, "99999999999\n")
     + [err(out_of_range(5, "階層", "99999999999"))]
@@ -351,13 +352,13 @@ class TerminalTest(unittest.TestCase):
         self.assertEqual(s.finish(), 0)
 
     def test_each_stream_chooses_its_own_encoding(self):
-        # Japanese typed in UTF-8 shows as itself in a UTF-8 message, and escaped in a code page 932 one.
+        # Japanese typed in UTF-8 shows as itself in a UTF-8 message and, converted, in a code page 932 one.
         for stdout, stderr in (("pty", "pipe"), ("pipe", "pty")):
             with self.subTest(stdout=stdout, stderr=stderr):
                 s = Session(self, UTF8_LOCALE, stdin="pty", stdout=stdout, stderr=stderr)
                 self.assertEqual((s.encodings["out"], s.encodings["err"]),
                                  ("utf-8", "cp932") if stdout == "pty" else ("cp932", "utf-8"))
-                shown = r"\x1B[2J?あ" if stderr == "pty" else r"\x1B[2J?\xE3\x81\x82"
+                shown = r"\x1B[2J?あ"
                 s.play([out(BANNER), out(PURPOSE), answer("\x1b[2J?あ\n"), err(not_a_number(1, "目的", shown)),
                         out(PURPOSE)])
                 s.end_input()
@@ -490,7 +491,17 @@ class PipeTest(unittest.TestCase):
              "mailcode-decode: 1番目の引数: 1文字目がコードの文字ではありません:「-」\n"),
             # A code that no encoder writes, on standard input, where a pipe brings code page 932.
             (decode, [], UNWRITTEN_CODE + "\n", 1, "",
-             "mailcode-decode: 1行目: エンコーダが書かない内容です(依頼主):「" + UNWRITTEN_CODE + "」\n"),
+             "mailcode-decode: 1行目: 依頼主が 22 ですが、このメールでは 150 のはずです(どこかの文字が写し間違っています):「"
+             + UNWRITTEN_CODE + "」\n"),
+            # A swap: its message and the one code near it, or the message alone with --no-suggest.
+            (decode, [SWAPPED_CODE], "", 1, "",
+             "mailcode-decode: 1番目の引数: チェックサムが合いません(どこかの文字が写し間違っています):「" + SWAPPED_CODE
+             + "」\nmailcode-decode: 1番目の引数: もしかして " + README_CODE + " (1文字目と2文字目を入れ替え)\n"),
+            (decode, ["--no-suggest", SWAPPED_CODE], "", 1, "",
+             "mailcode-decode: 1番目の引数: チェックサムが合いません(どこかの文字が写し間違っています):「" + SWAPPED_CODE
+             + "」\n"),
+            (decode, ["--no-suggest"], SWAPPED_CODE + "\n", 1, "",
+             "mailcode-decode: 1行目: チェックサムが合いません(どこかの文字が写し間違っています):「" + SWAPPED_CODE + "」\n"),
             (decode, ["--any"], UNWRITTEN_CODE + "\n", 0, UNWRITTEN_FIELDS, ""),
             (decode, ["--any", UNWRITTEN_CODE], "", 0, UNWRITTEN_FIELDS, ""),
             (decode, [UNWRITTEN_CODE, "--any"], "", 0, UNWRITTEN_FIELDS, ""),

@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 #include <array>
 #include <random>
+#include <span>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "cli/help_check.h"
@@ -157,12 +159,17 @@ TEST(Decode, BadLinesAreReportedAndTheRestDecoded) {
   ASSERT_EQ(got.size(), 6u) << o.err;
   EXPECT_EQ(got[0].substr(0, got[0].find(":「")), "mailcode-decode: 3行目: コードは17文字ですが、16文字あります");
   EXPECT_EQ(got[1].substr(0, got[1].find(":「")), "mailcode-decode: 4行目: 3文字目がコードの文字ではありません");
-  EXPECT_EQ(got[2].substr(0, got[2].find(":「")), "mailcode-decode: 5行目: チェックサムが合いません");
-  EXPECT_EQ(got[3].substr(0, got[3].find(":「")), "mailcode-decode: 6行目: メールのコードとしてありえない内容です");
+  EXPECT_EQ(got[2].substr(0, got[2].find(":「")),
+            "mailcode-decode: 5行目: チェックサムが合いません(どこかの文字が写し間違っています)");
+  EXPECT_EQ(got[3].substr(0, got[3].find(":「")),
+            "mailcode-decode: 6行目: どのメールのコードにもならない内容です(どこかの文字が写し間違っています)");
   EXPECT_EQ(got[4].substr(0, got[4].find(":「")), "mailcode-decode: 7行目: コードは17文字ですが、34文字あります");
-  EXPECT_EQ(got[5].substr(0, got[5].find(":「")), "mailcode-decode: 8行目: エンコーダが書かない内容です(依頼主)");
-  // The input is shown as it is into a UTF-8 stream, cut after 40 bytes but never inside a character.
-  EXPECT_EQ(got[0], "mailcode-decode: 3行目: コードは17文字ですが、16文字あります:「０＠Ｆ０け　０＃ほ♀７６！...」");
+  EXPECT_EQ(
+      got[5].substr(0, got[5].find(":「")),
+      "mailcode-decode: 8行目: 依頼主が 22 ですが、このメールでは 150 のはずです(どこかの文字が写し間違っています)");
+  // The input is shown whole, as it is, into a UTF-8 stream.
+  EXPECT_EQ(got[0],
+            "mailcode-decode: 3行目: コードは17文字ですが、16文字あります:「０＠Ｆ０け　０＃ほ♀７６！　＞０＊Ｋ」");
 }
 
 TEST(Decode, MessagesShowTheInputSafelyInTheErrorStreamsEncoding) {
@@ -174,13 +181,35 @@ TEST(Decode, MessagesShowTheInputSafelyInTheErrorStreamsEncoding) {
   EXPECT_EQ(cp932.err, expected);
   EXPECT_EQ(utf8.status, 1);
 
-  // A code typed in UTF-8 shows as text on a UTF-8 stream, and escaped on a code page 932 one.
-  const Outcome typed = decodeLines("０＠Ｆ\n", Encoding::Utf8);
-  EXPECT_EQ(typed.err, "mailcode-decode: 1行目: コードは17文字ですが、3文字あります:「０＠Ｆ」\n");
-  const Outcome typedCp932 = decodeLines("０＠Ｆ\n", Encoding::Cp932);
-  EXPECT_EQ(typedCp932.err,
-            "mailcode-decode: 1行目: コードは17文字ですが、3文字あります:"
-            "「\\xEF\\xBC\\x90\\xEF\\xBC\\xA0\\xEF\\xBC\\xA6」\n");
+  // A code typed in UTF-8 shows as text on either stream, converted for a code page 932 one, but for
+  // what code page 932 lacks; code page 932 input shows on its own stream.
+  for (const Encoding e : {Encoding::Utf8, Encoding::Cp932}) {
+    const Outcome typed = decodeLines("０＠Ｆ\n" + toCp932("０＠Ｆ") + "\n", e);
+    EXPECT_EQ(typed.err, "mailcode-decode: 1行目: コードは17文字ですが、3文字あります:「０＠Ｆ」\n" +
+                             std::string("mailcode-decode: 2行目: コードは17文字ですが、3文字あります:") +
+                             (e == Encoding::Cp932 ? "「０＠Ｆ」\n" : "「\\x82\\x4F\\x81\\x97\\x82\\x65」\n"));
+  }
+  const Outcome lacking = decodeLines("０€Ｆ\n", Encoding::Cp932);
+  EXPECT_EQ(lacking.err, "mailcode-decode: 1行目: 2文字目がコードの文字ではありません:「０\\xE2\\x82\\xACＦ」\n");
+
+  // The whole text up to 64 characters, and how many more: the end of a long line, where a slip may
+  // be, is no longer cut off at a number of bytes.
+  std::string seventy;
+  for (int i = 0; i < 70; ++i) seventy += "０";
+  const Outcome longer = decodeLines(seventy + "\n", Encoding::Utf8);
+  EXPECT_EQ(longer.err, "mailcode-decode: 1行目: コードは17文字ですが、70文字あります:「" + seventy.substr(0, 64 * 3) +
+                            "...(ほか6文字)」\n");
+
+  // The longest quote, every character escaped in four bytes, fits the message line whole, its line
+  // feed too, in either encoding, and the next message follows.
+  std::string tags, escapes;
+  for (int i = 0; i < 70; ++i) tags += "\U000E0001";
+  for (int i = 0; i < 64; ++i) escapes += "\\xF3\\xA0\\x80\\x81";
+  for (const Encoding e : {Encoding::Utf8, Encoding::Cp932}) {
+    const Outcome widest = decodeLines(tags + "\nx\n", e);
+    EXPECT_EQ(widest.err, "mailcode-decode: 1行目: 1文字目がコードの文字ではありません:「" + escapes +
+                              "...(ほか6文字)」\nmailcode-decode: 2行目: 1文字目がコードの文字ではありません:「x」\n");
+  }
 }
 
 // Lines end at LF, CR LF or a lone CR, and a byte order mark before the first line is skipped.
@@ -202,9 +231,54 @@ TEST(Decode, LineEndsAndAByteOrderMark) {
   EXPECT_EQ(
       afterRejected.err,
       "mailcode-decode: 1行目: 1文字目がコードの文字ではありません:「x」\n"
-      "mailcode-decode: 2行目: 1文字目がコードの文字ではありません:「\\xEF\\xBB\\xBF０＠Ｆ０け　０＃ほ♀７６...」\n"
+      "mailcode-decode: 2行目: "
+      "1文字目がコードの文字ではありません:「\\xEF\\xBB\\xBF０＠Ｆ０け　０＃ほ♀７６！　＞０＊ＫＰ」\n"
       "mailcode-decode: 2行目: もしかして ０＠Ｆ０け　０＃ほ♀７６！　＞０＊ＫＰ (1文字目の \\xEF\\xBB\\xBF を削除)\n");
   EXPECT_EQ(afterRejected.status, 1);
+}
+
+// A record with a fixed field wrong but a right checksum, in the printed form that the quick way reads,
+// is rejected as the general way rejects it, under either rule: the code has zero101 set.
+TEST(Decode, FixedFieldsAreCheckedTheQuickWayToo) {
+  std::vector<std::string> codes = {"０んけ８ケ　０た「＋はＬん　え０セんマ"};
+  for (const auto& [f, v] : {std::pair{field::zero101, 1}, std::pair{field::zero101, 0x7F}, std::pair{field::zero15, 1},
+                             std::pair{field::kind, 4}}) {
+    MailRecord r;
+    r.setField(field::purpose, 2);
+    r.setField(field::target, 150);
+    r.encode();
+    r.setField(f, v);
+    r.updateChecksum();
+    std::string code;
+    for (int j = 0; j < CODE_GROUPS; ++j) {
+      if (j == 5 || j == 12) code += "　";
+      code += CodeAlphabetUtf8.substr(static_cast<std::size_t>(r.getField(7 * GroupOrder[j], 7)) * 3, 3);
+    }
+    codes.push_back(code);
+  }
+  for (const std::string& code : codes) {
+    for (const std::string& text : {code, toCp932(code)}) {
+      for (const CodeRule rule : {CodeRule::Written, CodeRule::Any}) {
+        for (const bool asLine : {true, false}) {
+          StringSource source(asLine ? text + "\n" : "");
+          StringSink out, err;
+          DecodeOptions options;
+          options.errorEncoding = Encoding::Utf8;
+          options.rule = rule;
+          options.suggest = false;
+          std::size_t quick = 0;
+          options.quickCodeCount = &quick;
+          const std::vector<const char*> argv = {text.c_str()};
+          const int status = runDecode(asLine ? std::span<const char* const>() : argv, source, out, err, options);
+          EXPECT_EQ(status, 1) << code;
+          EXPECT_EQ(out.text, "") << code;
+          EXPECT_EQ(quick, 0u) << code;
+          EXPECT_NE(err.text.find("どのメールのコードにもならない内容です"), std::string::npos)
+              << code << ": " << err.text;
+        }
+      }
+    }
+  }
 }
 
 TEST(Decode, QuickCodesReadAsTheGeneralWay) {
@@ -401,9 +475,10 @@ TEST(Decode, OverlongLineIsReportedWithoutBeingHeld) {
   const Outcome o = decodeLines(longLine + "\n" + kCode1 + "\n" + longLine, Encoding::Utf8, 4096);
   EXPECT_EQ(o.status, 1);
   EXPECT_EQ(o.out, kFields1);
-  const std::string shown(Snippet::CAPACITY, 'A');
+  // Its first 64 characters, and at least how many more the reader kept of it.
+  const std::string shown = std::string(64, 'A') + "...(ほか" + std::to_string(DECODE_LINE_BYTES - 64) + "文字以上)";
   EXPECT_EQ(o.err, "mailcode-decode: 1行目: 行が長すぎます:「" + shown +
-                       "...」\nmailcode-decode: 3行目: 行が長すぎます:「" + shown + "...」\n");
+                       "」\nmailcode-decode: 3行目: 行が長すぎます:「" + shown + "」\n");
 }
 
 TEST(Decode, ArgumentsAreCodesNumberedByPosition) {
@@ -502,41 +577,43 @@ TEST(Decode, SuggestsTheCodesNearARejectedOne) {
   const std::string at2 = "mailcode-decode: 2行目: ";
   const Case kCases[] = {
       {"a kana in the other script", kCode1 + "\n" + "０んケ０ケ　０た「＋きＬん　え０セんマ\n",
-       at2 + "チェックサムが合いません:「０んケ０ケ　０た「＋きＬん...」\n" + at2 +
-           "もしかして ０んけ０ケ　０た「＋きＬん　え０セんマ (3文字目 ケ→け)\n" + at2 +
+       at2 + "チェックサムが合いません(どこかの文字が写し間違っています):「０んケ０ケ　０た「＋きＬん　え０セんマ」\n" +
+           at2 + "もしかして ０んけ０ケ　０た「＋きＬん　え０セんマ (3文字目 ケ→け)\n" + at2 +
            "もしかして ０をケ０ケ　０た「＋きＬん　え０セんマ (2文字目 ん→を)\n" + at2 +
            "もしかして ０んケ０ヌ　０た「＋きＬん　え０セんマ (5文字目 ケ→ヌ)\n" + at2 +
            "もしかして ０んケ０ケ　０たよ＋きＬん　え０セんマ (8文字目 「→よ)\n" + at2 +
            "もしかして ０んケ０ケ　０た「＋ヲＬん　え０セんマ (10文字目 き→ヲ)\n" + at2 + "ほかに 4 件\n"},
       {"two slips, one of them a kanji", kCode1 + "\n" + "０んけ０ケ　０た」＋きＬん　え〇セんマ\n",
-       at2 + "14文字目がコードの文字ではありません:「０んけ０ケ　０た」＋きＬん...」\n" + at2 +
+       at2 + "14文字目がコードの文字ではありません:「０んけ０ケ　０た」＋きＬん　え〇セんマ」\n" + at2 +
            "もしかして ０んけ０ケ　０た「＋きＬん　え０セんマ (8文字目 」→「、14文字目 〇→０)\n"},
       {"swapped", kCode1 + "\n" + "ん０け０ケ　０た「＋きＬん　え０セんマ\n",
-       at2 + "チェックサムが合いません:「ん０け０ケ　０た「＋きＬん...」\n" + at2 +
-           "もしかして ０んけ０ケ　０た「＋きＬん　え０セんマ (1文字目と2文字目を入れ替え)\n"},
+       at2 + "チェックサムが合いません(どこかの文字が写し間違っています):「ん０け０ケ　０た「＋きＬん　え０セんマ」\n" +
+           at2 + "もしかして ０んけ０ケ　０た「＋きＬん　え０セんマ (1文字目と2文字目を入れ替え)\n"},
       {"one left out", kCode1 + "\n" + "０んけ０ケ　た「＋きＬん　え０セんマ\n",
-       at2 + "コードは17文字ですが、16文字あります:「０んけ０ケ　た「＋きＬん　...」\n" + at2 +
+       at2 + "コードは17文字ですが、16文字あります:「０んけ０ケ　た「＋きＬん　え０セんマ」\n" + at2 +
            "もしかして ０んけ０ケ　０た「＋きＬん　え０セんマ (6文字目に ０ を挿入)\n"},
       {"one too many, a control character shown safely", kCode1 + "\n" + "０んけ０ケ　０た「＋きＬん　え０セんマ\x1B\n",
-       at2 + "18文字目がコードの文字ではありません:「０んけ０ケ　０た「＋きＬん...」\n" + at2 +
+       at2 + "18文字目がコードの文字ではありません:「０んけ０ケ　０た「＋きＬん　え０セんマ\\x1B」\n" + at2 +
            "もしかして ０んけ０ケ　０た「＋きＬん　え０セんマ (18文字目の \\x1B を削除)\n"},
-      {"a narrow form shown as its code character", kCode1 + "\n" + "0んけ0ｹｹ 0た｢+きLん え0ｾんﾏ\n",
-       at2 + "コードは17文字ですが、18文字あります:「0んけ0ｹｹ 0た｢+きLん え0ｾ...」\n" + at2 +
-           "もしかして ０んけ０ケ　０た「＋きＬん　え０セんマ (5文字目の ケ を削除)\n"},
+      {"a narrow form shown as typed", kCode1 + "\n" + "0んけ0ｹｹ 0た｢+きLん え0ｾんﾏ\n",
+       at2 + "コードは17文字ですが、18文字あります:「0んけ0ｹｹ 0た｢+きLん え0ｾんﾏ」\n" + at2 +
+           "もしかして ０んけ０ケ　０た「＋きＬん　え０セんマ (5文字目の ｹ を削除)\n"},
+      {"a half-width ﾝ, no code character, shown as typed", kCode1 + "\n" + "０ﾝけ０ケ　０た「＋きＬん　え０セんマ\n",
+       at2 + "2文字目がコードの文字ではありません:「０ﾝけ０ケ　０た「＋きＬん　え０セんマ」\n" + at2 +
+           "もしかして ０んけ０ケ　０た「＋きＬん　え０セんマ (2文字目 ﾝ→ん)\n"},
+      {"an ASCII O shown as typed", kCode1 + "\n" + "０んけ０ケ　Oた「＋きＬん　え０セんマ\n",
+       at2 + "6文字目がコードの文字ではありません:「０んけ０ケ　Oた「＋きＬん　え０セんマ」\n" + at2 +
+           "もしかして ０んけ０ケ　０た「＋きＬん　え０セんマ (6文字目 O→０)\n"},
       {"none near", kCode1 + "\n" + "０カけ０ケ　０た「＋きＬん　えモセんマ\n",
-       at2 + "チェックサムが合いません:「０カけ０ケ　０た「＋きＬん...」\n"},
+       at2 + "チェックサムが合いません(どこかの文字が写し間違っています):「０カけ０ケ　０た「＋きＬん　えモセんマ」\n"},
   };
   for (const Case& c : kCases) {
     for (const Encoding e : {Encoding::Utf8, Encoding::Cp932}) {
       const Outcome o = decodeLines(c.input, e);
       EXPECT_EQ(o.status, 1) << c.name;
       EXPECT_EQ(o.out, kFields1) << c.name << ": a suggestion is never the answer";
-      // In code page 932 the input, given in UTF-8, is escaped; the rest is the same text.
-      const std::string err = o.err.substr(o.err.find('\n') + 1);
-      if (e == Encoding::Utf8)
-        EXPECT_EQ(o.err, c.err) << c.name;
-      else
-        EXPECT_EQ(err, c.err.substr(c.err.find('\n') + 1)) << c.name << " in code page 932";
+      // The same text in code page 932, with the input's characters converted.
+      EXPECT_EQ(o.err, c.err) << c.name << (e == Encoding::Utf8 ? "" : " in code page 932");
     }
   }
 }
@@ -551,7 +628,7 @@ TEST(Decode, SuggestsForArgumentsAndOnlyWhenAsked) {
   EXPECT_EQ(runDecode(argv, source, out, err, options), 1);
   EXPECT_EQ(out.text, kFields3);
   const std::string at = "mailcode-decode: 2番目の引数: ";
-  const std::string reason = at + "コードは17文字ですが、16文字あります:「０んけ０ケ　０た「＋きＬん...」\n";
+  const std::string reason = at + "コードは17文字ですが、16文字あります:「" + slipped + "」\n";
   EXPECT_EQ(err.text, reason + at + "もしかして ０んけ０ケ　０た「＋きＬん　え０セれん (16文字目に れ を挿入)\n" + at +
                           "もしかして ０んけ０ケ　０た「＋きＬん　え０セんマ (17文字目に マ を挿入)\n");
 
@@ -560,6 +637,49 @@ TEST(Decode, SuggestsForArgumentsAndOnlyWhenAsked) {
   EXPECT_EQ(runDecode(argv, source, quietOut, quietErr, options), 1);
   EXPECT_EQ(quietOut.text, kFields3);
   EXPECT_EQ(quietErr.text, reason);
+}
+
+// A code pasted into a line of chat reads as if it stood alone: as a line and as an argument, in either
+// encoding, apart from its words by an ideographic or an ASCII space. A wrong one is reported as itself,
+// with its suggestions; a line with no code in it, or two, as it is.
+TEST(Decode, ACodeAmongOtherWordsReadsAsTheCode) {
+  const std::string spaced = "０んけ０ケ ０た「＋きＬん え０セんマ";
+  std::vector<std::string> valid;
+  for (const std::string& code : {kCode3, spaced})
+    for (const std::string& line :
+         {"救助お願いします！ " + code + " よろしく", "救助お願いします！　" + code + "　よろしく"})
+      for (const std::string& text : {line, toCp932(line)}) valid.push_back(text);
+  std::string lines;
+  for (const std::string& text : valid) lines += text + "\n";
+  const Outcome read = decodeLines(lines);
+  EXPECT_EQ(read.status, 0) << read.err;
+  EXPECT_EQ(read.err, "");
+  const Outcome given = decodeArguments(valid);
+  EXPECT_EQ(given.status, 0) << given.err;
+  EXPECT_EQ(given.err, "");
+  std::string fields;
+  for (std::size_t k = 0; k < valid.size(); ++k) fields += kFields3;
+  EXPECT_EQ(read.out, fields);
+  EXPECT_EQ(given.out, fields);
+
+  // Two ン for ん, as a katakana input method gives them: the code's own reason and suggestion.
+  const std::string slipped = "０ンけ０ケ　０た「＋きＬン　え０セんマ";
+  for (const std::string& line : {"これです " + slipped + " よろしく", toCp932("これです " + slipped + " よろしく")}) {
+    const Outcome o = decodeLines(kCode1 + "\n" + line + "\n", Encoding::Utf8);
+    EXPECT_EQ(o.status, 1);
+    EXPECT_EQ(o.out, kFields1);
+    const std::string at2 = "mailcode-decode: 2行目: ";
+    EXPECT_EQ(o.err.substr(0, o.err.find(":「")), at2 + "2文字目がコードの文字ではありません");
+    EXPECT_NE(o.err.find("もしかして " + kCode3 + " (2文字目 ン→ん、12文字目 ン→ん)"), std::string::npos) << o.err;
+    EXPECT_EQ(o.err.find("これ"), std::string::npos) << "only the code is quoted: " << o.err;
+  }
+
+  // No code, or two: the line as it is, as before.
+  const Outcome none = decodeLines("救助お願いします！ よろしく\n" + kCode3 + " " + kCode3 + "\n", Encoding::Utf8);
+  EXPECT_EQ(none.status, 1);
+  EXPECT_EQ(none.out, "");
+  EXPECT_EQ(none.err.substr(0, none.err.find(":「")), "mailcode-decode: 1行目: 1文字目がコードの文字ではありません");
+  EXPECT_NE(none.err.find("2行目: コードは17文字ですが、34文字あります"), std::string::npos) << none.err;
 }
 
 // The half-width forms of code characters read as the code itself, in either encoding, with no message.

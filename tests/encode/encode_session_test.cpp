@@ -135,6 +135,10 @@ TEST(EncodeSession, RejectionsNameTheWordAndGiveNoCode) {
       {"floor=99999999999999999999", 1, "floor は 0～127 の数です:「floor=99999999999999999999」"},
       {"floor=-1", 1, "floor は 0～127 の数です:「floor=-1」"},
       {"floor=+1", 1, "floor は 0～127 の数です:「floor=+1」"},
+      // A sign is no digit, even before a zero, which a signed reading would take for 0.
+      {"purpose=-0", 1, "purpose は 0～7 の数です:「purpose=-0」"},
+      {"floor=+0", 1, "floor は 0～127 の数です:「floor=+0」"},
+      {"purpose=2 mailId=-00", 2, "mailId は 0～65535 の数です:「mailId=-00」"},
       {"floor=", 1, "floor は 0～127 の数です:「floor=」"},
       {"floor=1.5", 1, "floor は 0～127 の数です:「floor=1.5」"},
       {"floor=0x10", 1, "floor は 0～127 の数です:「floor=0x10」"},
@@ -142,7 +146,7 @@ TEST(EncodeSession, RejectionsNameTheWordAndGiveNoCode) {
       {"floor=2=3", 1, "floor は 0～127 の数です:「floor=2=3」"},
       {"floor=\x1B[2J", 1, "floor は 0～127 の数です:「floor=\\x1B[2J」"},
       {"floor=12345678901234567890123456789012345678901234567890", 1,
-       "floor は 0～127 の数です:「floor=1234567890123456789012345678901234...」"},
+       "floor は 0～127 の数です:「floor=12345678901234567890123456789012345678901234567890」"},
       {"colour=3", 1, "知らない名前です:「colour=3」"},
       {"Floor=3", 1, "知らない名前です:「Floor=3」"},
       {"=3", 1, "知らない名前です:「=3」"},
@@ -226,7 +230,8 @@ TEST(EncodeSession, OverlongLineIsRejectedWithoutBeingHeld) {
   floor1.setField(field::floor, 1);
   const CodeText& code = floor1.encode();
   EXPECT_EQ(o.out, fromCp932(std::string(code.data(), CODE_TEXT_BYTES)) + "\n" + kExamples[3].code + "\n");
-  EXPECT_EQ(o.err, "mailcode-encode: 2行目: 行が長すぎます:「floor=" + std::string(34, '0') + "...」\n");
+  EXPECT_EQ(o.err, "mailcode-encode: 2行目: 行が長すぎます:「floor=" + std::string(58, '0') + "...(ほか" +
+                       std::to_string(LineReader::LINE_BYTES - 64) + "文字以上)」\n");
 }
 
 // Each message lands after the codes of the mails before it, also when the input is read at once.

@@ -9,6 +9,7 @@
 
 #include "iconv_helper.h"
 #include "mail_record.h"
+#include "suggestions.h"
 
 namespace {
 
@@ -418,3 +419,66 @@ TEST(CodeReader, Utf8Validation) {
 }
 
 }  // namespace
+
+// A code pasted into a line of chat is found as the words it stands in, with either separator and in
+// either encoding; a line with no such run, or with two, gives none, and so does a code standing alone.
+TEST(CodeReader, FindsACodeAmongOtherWords) {
+  const std::string code = "０んけ０ケ　０た「＋きＬん　え０セんマ";
+  const std::string spaced = "０んけ０ケ ０た「＋きＬん\tえ０セんマ";
+  const std::string bare = "０んけ０ケ０た「＋きＬんえ０セんマ";
+  const std::string slipped = "０ンけ０ケ　０た「＋きＬン　え０セんマ";
+  struct Case {
+    const char* name;
+    std::string text;
+    std::string found;  // empty for none
+  };
+  const Case kCases[] = {
+      {"between words", "救助お願いします！ " + code + " よろしく", code},
+      {"after an ideographic space", "救助お願いします！　" + code, code},
+      {"ASCII spaces apart", "code: " + spaced + "  thanks", spaced},
+      {"one word of 17", "救助　" + bare + "　よろしく", bare},
+      {"with slips, still the code meant", "これ→ " + slipped + " お願い", slipped},
+      {"an ASCII word before", "help " + code, code},
+      {"alone", code, ""},
+      {"alone with white space around", "  " + code + "\t", ""},
+      {"no run of 5, 7, 5", "救助お願いします！ よろしく", ""},
+      {"the groups not in a row", "０んけ０ケ　救助　０た「＋きＬん　え０セんマ", ""},
+      {"a group too long", "hi ０んけ０ケ０　０た「＋きＬん　え０セんマ", ""},
+      {"two codes", code + " と " + code, ""},
+      {"two runs that overlap", "hi ０んけ０ケ　０た「＋きＬん　え０セんマ　０た「＋きＬん　え０セんマ", ""},
+      {"a code and a word of 17", code + " " + bare, ""},
+      {"empty", "", ""},
+  };
+  for (const Case& c : kCases) {
+    EXPECT_EQ(std::string(findCodeWords(c.text)), c.found) << c.name;
+    const std::string cp932 = toCp932(c.text);
+    EXPECT_EQ(std::string(findCodeWords(cp932)), toCp932(c.found)) << c.name << " in code page 932";
+  }
+  // What is found is a view into the text itself.
+  const std::string line = "救助お願いします！ " + code + " よろしく";
+  const std::string_view found = findCodeWords(line);
+  EXPECT_EQ(found.data(), line.data() + line.find(code));
+}
+
+// A double byte of each range of code page 932 lead bytes (81 to 9F, E0 to FC) is one character that
+// is no code character, not a bad byte and a code character after it (a trail byte 40 is @, the ASCII
+// form of ＠): the code still has 17 characters, and the one put in its place is the slip to undo.
+TEST(CodeReader, Cp932DoubleBytesOfEveryLeadRangeAreOneCharacter) {
+  const std::string code = toCp932("０んけ０ケ　０た「＋きＬん　え０セんマ");
+  CodeValues meant{};
+  ASSERT_TRUE(parseCode(code, meant).ok());
+  for (const std::string kanji : {"\x88\x9F", "\x9F\x40", "\xE0\x40", "\xFC\x4B"}) {
+    const std::string lead = "lead " + std::to_string(static_cast<unsigned char>(kanji[0]));
+    const std::string text = code.substr(0, 4) + kanji + code.substr(6);  // in place of け
+    CodeValues values{};
+    EXPECT_EQ(parseCode(text, values), (CodeCheck{CodeError::NotACodeCharacter, 3})) << lead;
+    std::array<TextCharacter, 20> chars{};
+    ASSERT_EQ(readCharacters(text, false, chars), CODE_GROUPS) << lead;
+    EXPECT_EQ(chars[2].size, 2) << lead;
+    EXPECT_EQ(chars[2].value, -1) << lead;
+    const Suggestions found = suggestCodes(text);
+    bool back = false;
+    for (int i = 0; i < found.count; ++i) back |= found.shown[i].code == meant;
+    EXPECT_TRUE(back) << lead << ": the code meant is not suggested";
+  }
+}

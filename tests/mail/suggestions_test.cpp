@@ -156,6 +156,9 @@ TEST(Suggestions, UndoEachKindOfSlip) {
        "R3 ケ→け, R17 ま→マ", 0},
       {"a look-alike and the kanji zero", kReadme, "０んけ０ケ　０た」＋きＬん　え〇セんマ", SlipKind::TwoSlips,
        "R8 」→「, R14 〇→０", 0},
+      // An input method set to katakana: both ん come out as ン, which is no code character.
+      {"ン for ん twice", kReadme, "０ンけ０ケ　０た「＋きＬン　え０セんマ", SlipKind::TwoSlips, "R2 ン→ん, R12 ン→ん",
+       0},
       // One left out or one too many. With マ left out last, putting in れ ranks before it, at 16.
       {"first left out", kReadme, "んけ０ケ　０た「＋きＬん　え０セんマ", SlipKind::LeftOutOrExtra, "I1 ０", 0},
       {"left out beside a separator", kReadme, "０んけ０ケ　た「＋きＬん　え０セんマ", SlipKind::LeftOutOrExtra,
@@ -474,6 +477,101 @@ TEST(Suggestions, AgreeWithTryingEveryCandidate) {
   // The comparison means something only if most texts were searched and many found something.
   EXPECT_GT(compared, 600);
   EXPECT_GT(withSuggestions, 300);
+}
+
+// The characters that one slip of the first two kinds turns code value `v` into: its code alternatives
+// and the characters outside the alphabet that stand for it, each with its kind.
+std::vector<std::pair<std::string, SlipKind>> slipsOf(int v) {
+  std::vector<std::pair<std::string, SlipKind>> slips;
+  const Alternatives a = CodeAlternatives[static_cast<std::size_t>(v)];
+  for (int k = 0; k < a.count; ++k) slips.emplace_back(std::string(charOf(a.items[k].value)), a.items[k].kind);
+  for (std::size_t f = 0; f < NON_CODE_FORMS; ++f) {
+    const Alternatives& fa = FormAlternatives[f];
+    for (int k = 0; k < fa.count; ++k)
+      if (fa.items[k].value == v) slips.emplace_back(std::string(NonCodeForms.substr(3 * f, 3)), fa.items[k].kind);
+  }
+  return slips;
+}
+
+// Every kind of slip at every place of random codes, and two slips at every pair of places: the search
+// finds what trying every candidate finds, in the same order, and the code that was meant among them.
+// The two slips are drawn both from every alternative and from the characters outside the alphabet
+// only, so that two wrong characters stand at every pair of places that allows them.
+TEST(Suggestions, OneOrTwoSlipsAnywhereAgreeWithTryingEveryCandidate) {
+  std::mt19937 rng(30);
+  const std::vector<std::string> odd = strangers();
+  const auto pick = [&](std::size_t n) { return static_cast<std::size_t>(rng() % n); };
+  int texts = 0, twoWrong = 0;
+  for (const CodeValues& code : randomCodes(12, rng)) {
+    const std::vector<std::string> right = charsOf(code);
+    std::vector<std::vector<std::string>> slipped;
+    for (int j = 0; j < CODE_GROUPS; ++j) {
+      for (const auto& [c, kind] : slipsOf(code[j])) {
+        std::vector<std::string> chars = right;
+        chars[j] = c;
+        slipped.push_back(chars);
+      }
+      std::vector<std::string> chars = right;
+      chars[j] = charOf(static_cast<int>(pick(128)));
+      slipped.push_back(chars);
+      if (j + 1 < CODE_GROUPS) {
+        chars = right;
+        std::swap(chars[j], chars[j + 1]);
+        slipped.push_back(chars);
+      }
+      chars = right;
+      chars.erase(chars.begin() + j);
+      slipped.push_back(chars);
+    }
+    for (int p = 0; p <= CODE_GROUPS; ++p)
+      for (const std::string& extra : {std::string(charOf(static_cast<int>(pick(128)))), odd[pick(odd.size())]}) {
+        std::vector<std::string> chars = right;
+        chars.insert(chars.begin() + p, extra);
+        slipped.push_back(chars);
+      }
+    for (int i = 0; i < CODE_GROUPS; ++i)
+      for (int j = i + 1; j < CODE_GROUPS; ++j) {
+        const auto a = slipsOf(code[i]), b = slipsOf(code[j]);
+        if (a.empty() || b.empty()) continue;
+        std::vector<std::string> chars = right;
+        chars[i] = a[pick(a.size())].first;
+        chars[j] = b[pick(b.size())].first;
+        slipped.push_back(chars);
+        const auto outside = [](const std::vector<std::pair<std::string, SlipKind>>& s) {
+          std::vector<std::string> forms;
+          for (const auto& [c, kind] : s) {
+            std::size_t at = 0;
+            if (codeValueOfCodePoint(cp932::nextChar(c, at)) < 0) forms.push_back(c);
+          }
+          return forms;
+        };
+        const auto fa = outside(a), fb = outside(b);
+        if (fa.empty() || fb.empty()) continue;
+        chars = right;
+        chars[i] = fa[pick(fa.size())];
+        chars[j] = fb[pick(fb.size())];
+        slipped.push_back(chars);
+        ++twoWrong;
+      }
+    for (const std::vector<std::string>& chars : slipped) {
+      const std::string text = join(chars);
+      MailRecord r;
+      if (readCode(text, r).ok()) continue;  // a slip that made another valid code
+      ++texts;
+      const Reference ref = referenceSearch(chars, CodeRule::Written);
+      ASSERT_TRUE(ref.best.count(code)) << text << " is no slip of " << printed(code);
+      const Suggestions found = suggestCodes(text);
+      ASSERT_EQ(found.count + found.more, static_cast<int>(ref.ranked.size())) << text << "\n" << show(found);
+      for (int i = 0; i < found.count; ++i) {
+        EXPECT_EQ(keyOf(found.shown[i]), ref.ranked[i].first) << text << ", " << i << "\n" << show(found);
+        const auto it = ref.best.find(found.shown[i].code);
+        ASSERT_NE(it, ref.best.end()) << text << ", " << i;
+        EXPECT_EQ(it->second, keyOf(found.shown[i])) << text << ", " << i;
+      }
+    }
+  }
+  EXPECT_GT(texts, 12 * 190);
+  EXPECT_GT(twoWrong, 12 * 8);
 }
 
 // Every single slip of the first three kinds, and every character left out or put in, of random codes

@@ -27,8 +27,8 @@ std::string hex(std::string_view bytes) {
 
 std::string shown(std::string_view bytes, Encoding stream) { return std::string(SafeText(bytes, stream).view()); }
 
-// UTF-8 input: on a UTF-8 stream by its class; on a code page 932 stream every character that is not
-// ASCII is the other encoding's, and escaped whatever its class.
+// UTF-8 input: on a UTF-8 stream by its class; on a code page 932 stream converted where code page 932
+// has the character (and shows it), else escaped whatever its class.
 TEST(SafeText, EachClassOfCharacterInUtf8) {
   struct Case {
     const char* name;
@@ -39,21 +39,22 @@ TEST(SafeText, EachClassOfCharacterInUtf8) {
   static const Case kCases[] = {
       // shown as they are
       {"Latin letters", "Abé", "Abé", "Ab" + hex("é")},
-      {"kana", "かなカナ", "かなカナ", hex("かなカナ")},
-      {"CJK ideographs", "漢字", "漢字", hex("漢字")},
+      {"kana", "かなカナ", "かなカナ", toCp932("かなカナ")},
+      {"CJK ideographs", "漢字", "漢字", toCp932("漢字")},
+      {"half-width katakana", "ｹﾝ", "ｹﾝ", toCp932("ｹﾝ")},
       {"a mark after its base", "e\u0301", "e\u0301", "e" + hex("\u0301")},
       {"marks stacked on a base", "e\u0301\u0323", "e\u0301\u0323", "e" + hex("\u0301\u0323")},
-      {"a mark after a kana", "か\u3099", "か\u3099", hex("か\u3099")},
+      {"a mark after a kana", "か\u3099", "か\u3099", toCp932("か") + hex("\u3099")},
       {"digits, ASCII and Arabic-Indic", "7\u0663", "7\u0663", "7" + hex("\u0663")},
-      {"punctuation", "「、」!", "「、」!", hex("「、」") + "!"},
-      {"symbols", "♀€\u2603", "♀€\u2603", hex("♀€\u2603")},
+      {"punctuation", "「、」!", "「、」!", toCp932("「、」") + "!"},
+      {"symbols", "♀€\u2603", "♀€\u2603", toCp932("♀") + hex("€\u2603")},
       {"the ASCII space", "a b", "a b", "a b"},
-      {"U+3000", "a\u3000b", "a\u3000b", "a" + hex("\u3000") + "b"},
+      {"U+3000", "a\u3000b", "a\u3000b", "a" + toCp932("\u3000") + "b"},
       {"a backslash, doubled", "\\x1B", "\\\\x1B", "\\\\x1B"},
       // a combining mark with no base of its own
       {"a mark opening the word", "\u0301e", hex("\u0301") + "e", hex("\u0301") + "e"},
       {"a mark after the space", "a \u0301", "a " + hex("\u0301"), "a " + hex("\u0301")},
-      {"a mark after U+3000", "\u3000\u0301", "\u3000" + hex("\u0301"), hex("\u3000\u0301")},
+      {"a mark after U+3000", "\u3000\u0301", "\u3000" + hex("\u0301"), toCp932("\u3000") + hex("\u0301")},
       {"a mark after an escaped character", "\x01\u0301", "\\x01" + hex("\u0301"), "\\x01" + hex("\u0301")},
       // separators other than the two spaces
       {"no-break space", "a\u00A0b", "a" + hex("\u00A0") + "b", "a" + hex("\u00A0") + "b"},
@@ -160,6 +161,48 @@ TEST(SafeText, Cp932TableAgreesWithTheSystemsConversion) {
     }
   }
   EXPECT_GT(shownCount, 7000) << "the conversion took most of the double-byte characters";
+}
+
+}  // namespace
+
+namespace {
+
+// The first SafeText::SHOWN characters are shown, and how many more there were; or that there were at
+// least so many more, when only the start of the input was given. Characters count, not bytes.
+TEST(SafeText, ShowsSixtyFourCharactersAndCountsTheRest) {
+  struct Case {
+    const char* name;
+    std::string input;
+    bool cut;
+    std::string onUtf8;
+  };
+  const std::string a64(64, 'a'), kana64 = [] {
+    std::string s;
+    for (int i = 0; i < 64; ++i) s += "か";
+    return s;
+  }();
+  const Case kCases[] = {
+      {"64 ASCII characters", a64, false, a64},
+      {"65", a64 + "b", false, a64 + "...(ほか1文字)"},
+      {"64 kana and 3 more", kana64 + "かなカ", false, kana64 + "...(ほか3文字)"},
+      {"escaped characters count as one each", std::string(63, 'a') + "\x1B\x1B", false,
+       std::string(63, 'a') + "\\x1B...(ほか1文字)"},
+      {"the start of more", a64 + "bc", true, a64 + "...(ほか2文字以上)"},
+      {"the start of more, with nothing past 64", "abc", true, "abc..."},
+      {"a cut character is left out", "ab\xE3\x81", true, "ab..."},
+  };
+  for (const Case& c : kCases) {
+    EXPECT_EQ(std::string(SafeText(c.input, Encoding::Utf8, c.cut).view()), c.onUtf8) << c.name;
+    EXPECT_EQ(std::string(SafeText(c.input, Encoding::Cp932, c.cut).view()), toCp932(c.onUtf8))
+        << c.name << ", on a code page 932 stream";
+  }
+  EXPECT_EQ(std::string(SafeText::ascii(a64 + "bc").view()), a64 + "...(2 more)");
+  // The longest text shown: every character escaped in four bytes.
+  std::string worst;
+  for (int i = 0; i < 70; ++i) worst += "\U000E0001";
+  const SafeText shown(worst, Encoding::Utf8, true);
+  EXPECT_EQ(shown.view().substr(0, 16), "\\xF3\\xA0\\x80\\x81");
+  EXPECT_TRUE(shown.view().ends_with("...(ほか6文字以上)")) << shown.view();
 }
 
 }  // namespace

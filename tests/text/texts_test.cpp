@@ -7,6 +7,7 @@
 #include "code_reason.h"
 #include "iconv_helper.h"
 #include "questions.h"
+#include "safe_text.h"
 #include "slips.h"
 #include "suggestion_words.h"
 
@@ -27,9 +28,10 @@ TEST(Texts, CompileTimeCodePage932MatchesIconv) {
         texts::notInFieldEnd, texts::inputEndedEarly, texts::writeFailed, texts::readFailed})
     all.push_back(t);
   namespace d = reason_texts;
-  for (const Text& t : {d::wrongLengthHead, d::wrongLengthTail, d::notACodeCharacter, d::checksumMismatch,
-                        d::notEncoded, d::notWrittenHead, d::notWrittenTail})
+  for (const Text& t : {d::wrongLengthHead, d::wrongLengthTail, d::notACodeCharacter, d::copiedWrong,
+                        d::checksumMismatch, d::notEncoded, d::unsetBits, d::fieldHead, d::fieldMiddle, d::fieldTail})
     all.push_back(t);
+  for (const Text& t : {safe_texts::moreHead, safe_texts::moreTail, safe_texts::atLeastTail}) all.push_back(t);
   namespace s = suggestion_texts;
   for (const Text& t : {s::maybe, s::changeStart, s::changeEnd, s::replaceAt, s::replaceArrow, s::changeJoin, s::swapAt,
                         s::swapTail, s::insertAt, s::insertTail, s::deleteAt, s::deleteTail, s::moreHead, s::moreTail})

@@ -119,6 +119,7 @@ async function checkOrigin(browser, origin, server, mailCount, rng, counts) {
     await checkHistory(page, origin.url, where);
     await checkReasons(page, origin.url, where);
     await checkSuggestions(page, origin.url, typed.filter((m) => m.code !== '').map((m) => m.code), rng, counts, where);
+    await checkChatLines(page, origin.url, typed.filter((m) => m.code !== '').map((m) => m.code), rng, counts, where);
     await checkLongTexts(page, origin.url, where);
     await checkToForm(page, origin.url, where);
     // The layout is the same whichever way the page came.
@@ -474,7 +475,7 @@ async function checkReader(page, codes, rng, counts, where) {
   const isContent = (r) => r.reason !== null && !r.reason.startsWith('チェックサム');
   const chosenSlips = slips.map((text, k) => ({text, r: slipResults[k]}))
     .filter(({r}, k) => isContent(r) || r.reason === null || k % 97 === 0).slice(0, 60);
-  if (!chosenSlips.some(({r}) => r.reason?.startsWith('エンコーダが書かない')))
+  if (!chosenSlips.some(({r}) => r.reason?.includes('のはずです')))
     throw new Error(where('no slip made a code whose fields no encoder writes; the codes need more kana'));
   const cases = [
     ...pasted.map((text, k) => ({text, r: results[k]})),
@@ -670,6 +671,68 @@ async function checkSuggestions(page, url, codes, rng, counts, where) {
   await page.keyboard.press('Enter');
   const made = await state(page);
   if (made.code !== README_CODE) throw new Error(where(`the suggestion opened in the form makes ${made.code}`));
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// Codes pasted among the words of a chat line, and two kana slips anywhere in them.
+
+// The code among a few words, its groups apart by ideographic or by ASCII spaces.
+function chatLine(rng, code) {
+  const c = rng() < 0.5 ? code : code.replaceAll(SEP, ' ');
+  return pick(rng, [`救助お願いします！ ${c} よろしく`, `これです　${c}`, `${c} で助けてください`]);
+}
+
+// The code with two of its kana in the other script, at two places drawn among them; null when it has
+// fewer than two kana.
+function twoKanaSlips(rng, code) {
+  const c = [...code.replaceAll(SEP, '')];
+  const kana = c.map((_, i) => i).filter((k) => twin(c[k]));
+  if (kana.length < 2) return null;
+  const i = pick(rng, kana);
+  const j = pick(rng, kana.filter((k) => k !== i));
+  c[i] = twin(c[i]);
+  c[j] = twin(c[j]);
+  return [c.slice(0, 5), c.slice(5, 12), c.slice(12)].map((g) => g.join('')).join(SEP);
+}
+
+// The README's code as a katakana input method gives it: both ん as ン, which is no code character.
+const README_KANA_SLIPS = '０ンけ０ケ　０た「＋きＬン　え０セんマ';
+
+// A chat line with a code in it reads as the code alone; one with a code that has two kana slips gets
+// the decoder's reason and suggestions for the code, the code meant among them unless five rank before.
+async function checkChatLines(page, url, codes, rng, counts, where) {
+  const alone = codes.slice(0, 30);
+  const lines = alone.map((code) => chatLine(rng, code));
+  const slips = [{meant: README_CODE, text: README_KANA_SLIPS}];
+  for (const code of codes) {
+    const text = slips.length < 20 ? twoKanaSlips(rng, code) : null;
+    if (text !== null) slips.push({meant: code, text});
+  }
+  const slipLines = slips.map(({text}) => chatLine(rng, text));
+  const [decoded, decodedAlone, slipDecoded, suggested] = await Promise.all([decodeAll(lines, where),
+    decodeAll(alone, where), decodeAll(slipLines, where), suggestAll(slipLines, where)]);
+  await open(page, url);
+  for (const [k, line] of lines.entries()) {
+    const s = await page.evaluate((t) => window.pageTest.paste(t), line);
+    const shown = s.fields.map(([name, v]) => `${name}=${v}`).join(' ');
+    if (decoded[k].fields !== decodedAlone[k].fields || shown !== decodedAlone[k].fields || s.reason !== '')
+      throw new Error(where(`read ${JSON.stringify(line)}: the page shows "${shown}" / "${s.reason}", ` +
+        `mailcode-decode "${decoded[k].fields}", and for the code alone "${decodedAlone[k].fields}"`));
+    ++counts.read;
+  }
+  for (const [k, line] of slipLines.entries()) {
+    const s = await page.evaluate((t) => window.pageTest.paste(t), line);
+    const expected = expectedSuggestions(suggested[k]);
+    if (s.reason !== (slipDecoded[k].reason ?? '') || JSON.stringify(s.suggestions) !== JSON.stringify(expected))
+      throw new Error(where(`read ${JSON.stringify(line)}: the page says "${s.reason}" and suggests ` +
+        `${JSON.stringify(s.suggestions)}, mailcode-decode "${slipDecoded[k].reason}" and ${JSON.stringify(expected)}`));
+    if (slipDecoded[k].reason === null) continue;  // two slips that made another valid code
+    const list = s.suggestions?.list ?? [];
+    if (!list.some((x) => x.code === slips[k].meant) && (list.length < 5 || k === 0))
+      throw new Error(where(`read ${JSON.stringify(line)}: ${slips[k].meant} is not suggested`));
+    ++counts.slipped;
+    ++counts.suggested;
+  }
 }
 
 // ---------------------------------------------------------------------------------------------------------
