@@ -4,7 +4,6 @@
 #include "dialogue_model.h"
 
 #include <iconv.h>
-
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
