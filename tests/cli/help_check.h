@@ -15,6 +15,9 @@ inline void expectHelpFits(const ProgramSpec& program) {
   std::string line;
   while (std::getline(lines, line)) EXPECT_LT(line.size(), 80u) << program.name << ": " << line;
   EXPECT_NE(help.find("\n  --  "), std::string::npos) << program.name << " names no --";
+  if (program.takesJson) {
+    EXPECT_NE(help.find("\n  --json  "), std::string::npos) << program.name << " names no --json";
+  }
   std::size_t at = 0;
   for (const Question& q : Questions) {
     at = help.find(q.name, at);
