@@ -15,6 +15,7 @@
 #include "code_reader.h"
 #include "code_reason.h"
 #include "decimal.h"
+#include "decode_json.h"
 #include "decode_texts.h"
 #include "line_items.h"
 #include "mail_record.h"
@@ -325,6 +326,7 @@ class Decoder {
         messages_(out_, errors, options.errorEncoding, "mailcode-decode"),
         rule_(options.rule),
         suggest_(options.suggest),
+        json_(options.json),
         quickCodes_(options.quickCodes),
         quickCodeCount_(options.quickCodeCount) {}
 
@@ -348,12 +350,20 @@ class Decoder {
   Messages messages_;
   CodeRule rule_;
   bool suggest_;
+  bool json_;
   bool quickCodes_;
   std::size_t* quickCodeCount_;
   bool anyFailed_ = false;
 };
 
 void Decoder::decode(std::string_view code, Place place, long number, bool tooLong) {
+  if (json_) {
+    bool valid = false;
+    const std::string line = decodeJsonLine(code, place, number, tooLong, rule_, suggest_, valid);
+    out_.write(line);
+    if (!line.empty() && !valid) anyFailed_ = true;
+    return;
+  }
   if (!tooLong && quickCodes_ && decodeQuickly(code)) return;
   MailRecord record;
   CodeCheck check = tooLong ? CodeCheck{} : readCode(code, record, rule_);
@@ -476,8 +486,8 @@ int runDecode(std::span<const char* const> arguments, InputSource& input, Output
 namespace {
 
 std::string decodeUsage() {
-  return "Usage: mailcode-decode [--any] [--no-suggest] [--encoding=auto|utf-8|cp932]\n"
-         "                       [--] [CODE...]\n"
+  return "Usage: mailcode-decode [--any] [--no-suggest] [--json]\n"
+         "                       [--encoding=auto|utf-8|cp932] [--] [CODE...]\n"
          "Reads mail codes and prints the fields of each valid one on a line, as\n"
          "NAME=VALUE words in this order:\n" +
          wrappedList(questionNames(), "  ") +
@@ -494,7 +504,11 @@ std::string decodeUsage() {
          "  --any                        accept every code whose checksum and fixed\n"
          "                               fields are right, also one whose fields no\n"
          "                               encoder writes\n"
-         "  --no-suggest                 do not look for the codes near a rejected one\n" +
+         "  --no-suggest                 do not look for the codes near a rejected one\n"
+         "  --json                       print a JSON object a line, in UTF-8, for each\n"
+         "                               code: its fields, or why it was rejected, its\n"
+         "                               message and the codes near it; nothing on\n"
+         "                               standard error for the codes\n" +
          sharedOptionsHelp("the messages on standard error") +
          "  --                           end the options: every word after it is a CODE\n"
          "\n"
@@ -511,4 +525,5 @@ const ProgramSpec DecodeProgram{.name = "mailcode-decode",
                                 .takesOperands = true,
                                 .takesAny = true,
                                 .takesNoSuggest = true,
+                                .takesJson = true,
                                 .inputHint = &decode_texts::typeCodes};

@@ -14,6 +14,9 @@ struct DecodeOptions {
   Encoding errorEncoding = Encoding::Cp932;  // of the messages on `errors`
   CodeRule rule = CodeRule::Written;         // CodeRule::Any also reads codes that no encoder writes
   bool suggest = true;                       // follow each rejected code with the valid codes near it
+  // Each code's answer as a line of JSON on `output` (see decodeJsonLine), rejected ones too, with
+  // nothing on `errors` for them.
+  bool json = false;
   // Whether a line or argument that is exactly a code as printed (19 characters in code page 932 or in
   // UTF-8, the groups apart by single ideographic spaces) is read the quick way. The output is the same
   // either way; false reads every code the general way, for comparison.
