@@ -11,6 +11,9 @@
 struct EncodeOptions {
   Encoding outputEncoding = Encoding::Cp932;  // of the codes on `output`
   Encoding errorEncoding = Encoding::Cp932;   // of the messages on `errors`
+  // Each mail's answer as a line of JSON on `output`, in UTF-8 (see madeMailJson and rejectedMailJson),
+  // a rejected one's message in it and nothing on `errors` for it.
+  bool json = false;
   // Whether a line that names every field once in the order mailcode-decode prints them, one space
   // between the words, is read the quick way. The output is the same either way; false reads every line
   // the general way, for comparison.

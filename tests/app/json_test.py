@@ -241,6 +241,105 @@ class Decoder(unittest.TestCase):
                          {"reason": "fields", "field": "client", "value": 22, "expected": 150})
 
 
+def member_slip(rng, ranges):
+    """A member that rejects its mail, as (name, value as JSON writes it); no name holds white space, which
+    would split a name=value word."""
+    name, largest = rng.choice(ranges)
+    return rng.choice([
+        (name, str(largest + rng.randint(1, 100000))),
+        (name, str(-rng.randint(1, 9))),
+        (name, json.dumps(str(rng.randint(0, largest)))),
+        (name, f"{rng.randint(0, largest)}.5"),
+        (name, '{"a":[1,null]}'),
+        ("colour", "3"),
+        ('q"uo\\te\x1b[2J\x7f\u2028', "1"),
+        ("ダンジョン", "1"),
+    ])
+
+
+def both_forms(rng, ranges, count):
+    """Random mails as name=value lines and as JSON lines, the same members in the same order: some with a
+    member no field takes, some naming a field twice, a blank line between some."""
+    words, objects = [], []
+    for _ in range(count):
+        members = [(k, str(v)) for k, v in random_mail(rng, ranges).items() if rng.randrange(3)]
+        rng.shuffle(members)
+        kind = rng.randrange(4)
+        if kind == 0:
+            members.insert(rng.randint(0, len(members)), member_slip(rng, ranges))
+        elif kind == 1 and members:
+            name, _ = rng.choice(members)
+            members.insert(rng.randint(0, len(members)), (name, "1"))
+        words.append(" ".join(f"{k}={v}" for k, v in members) if members else "purpose=0")
+        objects.append("{" + ", ".join(f"{json.dumps(k, ensure_ascii=False)}: {v}" for k, v in members) + "}")
+        if rng.randrange(10) == 0:
+            words.append("")
+            objects.append("   ")
+    return words, objects
+
+
+class Encoder(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.rng = random.Random(SEED + 1)
+        cls.ranges = field_ranges()
+        cls.encode = sibling("mailcode-encode")
+
+    def test_json_lines_make_what_name_value_lines_make(self):
+        words, objects = both_forms(self.rng, self.ranges, 150)
+        for encoding in ([], ["--encoding=utf-8"]):
+            with self.subTest(encoding=encoding):
+                plain = run(self.encode, encoding, "".join(w + "\n" for w in words).encode())
+                from_json = run(self.encode, encoding, "".join(o + "\n" for o in objects).encode())
+                self.assertEqual(from_json, plain)
+                self.assertEqual(plain[0], 1)
+                self.assertGreater(plain[1].count(b"\n"), 50)
+
+    def compare(self, place, plain, answers):
+        """--json's `answers` against the plain run of the same mails."""
+        status, out, err = plain
+        json_status, json_out, json_err = answers
+        self.assertEqual((json_status, json_err), (status, b""))
+        codes = iter(out.decode().split("\n")[:-1])
+        messages = err.decode().split("\n")[:-1]
+        objects = json_lines(self, json_out)
+        self.assertEqual(["mailcode-encode: " + o["message"] for o in objects if not o["valid"]], messages)
+        made = [o for o in objects if o["valid"]]
+        for o in objects:
+            self.assertEqual(o["place"], place)
+        for o in made:
+            self.assertEqual(o["code"], next(codes))
+            self.assertEqual([k for k, _ in self.ranges], list(o["fields"]))
+        self.assertIsNone(next(codes, None), "a code that no JSON object has")
+        # The fields are the code's, as the decoder reads them.
+        if made:
+            status, fields, _ = run(DECODE, [o["code"] for o in made])
+            self.assertEqual(status, 0)
+            self.assertEqual(fields.decode().split("\n")[:-1],
+                             [" ".join(f"{k}={v}" for k, v in o["fields"].items()) for o in made])
+        return objects
+
+    def test_json_output_against_the_plain_output(self):
+        words, objects = both_forms(self.rng, self.ranges, 150)
+        lines = words + objects + ["{bad", '{"purpose": 1} x', '["purpose", 1]', "x" * 2000, '{"floor": 1}']
+        stdin = "".join(line + "\n" for line in lines).encode()
+        answers = self.compare("line", run(self.encode, ["--encoding=utf-8"], stdin), run(self.encode, ["--json"], stdin))
+        self.assertEqual([o["number"] for o in answers], [n for n, t in enumerate(lines, 1) if t.strip()])
+        reasons = {o.get("reason") for o in answers}
+        self.assertEqual(reasons, {None, "range", "unknown_name", "repeated_name", "not_name_value", "not_json",
+                                   "too_long"})
+        # In code page 932 a JSON line is no JSON, as JSON is UTF-8; the line says so, shown safely.
+        self.compare("line", run(self.encode, ["--encoding=utf-8"], '{"ダンジョン": 1}\n'.encode("cp932")),
+                     run(self.encode, ["--json"], '{"ダンジョン": 1}\n'.encode("cp932")))
+
+    def test_arguments(self):
+        for args in (["purpose=2", "dungeon=12", "floor=7"], ["purpose=2", "dungeon=1222", "colour=3"]):
+            with self.subTest(args=args):
+                [o] = self.compare("argument", run(self.encode, ["--encoding=utf-8", "--"] + args),
+                                   run(self.encode, ["--json", "--"] + args))
+                self.assertEqual("number" in o, not o["valid"])
+
+
 if __name__ == "__main__":
     while len(sys.argv) > 2 and sys.argv[1] == "--run-with":
         RUN_WITH.append(sys.argv.pop(2))
