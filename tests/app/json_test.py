@@ -28,6 +28,8 @@ RUN_WITH = []  # the emulator's words, if any
 SEED = 34  # the random cases are the same in every run; a failure names its input
 
 README_CODE = "０んけ０ケ　０た「＋きＬん　え０セんマ"
+SLIP_KINDS = ["other_script", "look_alike", "swap", "two_slips", "left_out_or_extra", "any_one"]
+DECODE_REASONS = ["length", "character", "checksum", "fields", "unused_bits", "record", "too_long"]
 IDEOGRAPHIC_SPACE = "\u3000"
 
 
@@ -62,7 +64,8 @@ def field_ranges():
 
 def random_mail(rng, ranges):
     # Small values often, so that the purposes' fix-ups are met, and anything up to the largest.
-    return {name: rng.choice([rng.randint(0, min(largest, 9)), rng.randint(0, largest)]) for name, largest in ranges}
+    return {name: rng.choice([rng.randint(0, min(largest, 9)), rng.randint(0, largest)])
+            for name, largest in ranges}
 
 
 def words_of(mail):
@@ -163,19 +166,21 @@ class Decoder(unittest.TestCase):
                 self.assertNotIn(o["number"], messages, text)
                 # The code read is printed, and reads back to the same fields.
                 status, out, _ = run(DECODE, args + [o["code"]])
-                self.assertEqual((status, out.decode().strip()), (0, " ".join(f"{k}={v}" for k, v in o["fields"].items())))
+                fields = " ".join(f"{k}={v}" for k, v in o["fields"].items())
+                self.assertEqual((status, out.decode().strip()), (0, fields))
                 continue
             expected = messages.get(o["number"], [])
             self.assertTrue(expected, text)
             got = [o["message"]]
             for s in o.get("suggestions", []):
-                got.append(f"{o['number']}{at}もしかして {s['code']} ({'、'.join(change_words(c) for c in s['changes'])})")
-                self.assertIn(s["kind"], ["other_script", "look_alike", "swap", "two_slips", "left_out_or_extra", "any_one"])
+                changes = "、".join(change_words(c) for c in s["changes"])
+                got.append(f"{o['number']}{at}もしかして {s['code']} ({changes})")
+                self.assertIn(s["kind"], SLIP_KINDS)
             if o.get("more"):
                 got.append(f"{o['number']}{at}ほかに {o['more']} 件")
             self.assertEqual(got, expected, text)
             reason = o["reason"]
-            self.assertIn(reason, ["length", "character", "checksum", "fields", "unused_bits", "record", "too_long"], text)
+            self.assertIn(reason, DECODE_REASONS, text)
             self.assertEqual("position" in o, reason == "character", text)
             self.assertEqual("characters" in o, reason == "length", text)
             if "--no-suggest" in args or reason == "too_long":
@@ -224,13 +229,28 @@ class Decoder(unittest.TestCase):
             README_CODE,
         ]
         objects = json_lines(self, self.lines_both_ways(texts, [], "utf-8"))
-        self.assertEqual([(o["number"], o["valid"], o["found_in_text"]) for o in objects],
-                         [(1, True, True), (2, False, True), (5, False, False), (6, False, False), (7, True, False)])
+        self.assertEqual([(o["number"], o["valid"], o["found_in_text"]) for o in objects], [
+            (1, True, True), (2, False, True), (5, False, False), (6, False, False), (7, True, False)])
         self.assertEqual(objects[0]["code"], README_CODE)
         self.assertEqual((objects[1]["reason"], objects[1]["position"]), ("character", 17))
-        self.assertEqual(objects[1]["suggestions"][0]["changes"], [{"type": "replace", "position": 17, "from": "O", "to": "マ"}])
+        self.assertEqual(objects[1]["suggestions"][0]["changes"],
+                         [{"type": "replace", "position": 17, "from": "O", "to": "マ"}])
         self.assertEqual(objects[2]["reason"], "too_long")
         self.assertIn(r"\x1B[2J", objects[3]["message"])  # shown safely, as the plain message shows it
+
+    def test_any_bytes_give_json_in_utf8(self):
+        # Bytes that are no code and often no text: each line must still give a JSON object whose strings
+        # are UTF-8, the input shown safely, and the message the plain run prints.
+        lines = []
+        for _ in range(200):
+            any_byte = [b for b in range(256) if b not in b"\n\r"]
+            line = bytes(self.rng.choice(any_byte) for _ in range(self.rng.randint(1, 40)))
+            lines.append(line + bytes([self.rng.randint(0x21, 0x7E)]))
+        stdin = b"".join(line + b"\n" for line in lines)
+        status, out, err = run(DECODE, ["--encoding=utf-8"], stdin)
+        json_status, json_out, json_err = run(DECODE, ["--json"], stdin)
+        self.assertEqual((json_status, json_err), (status, b""))
+        self.compare([line.decode("latin-1") for line in lines], "line", [], out, err, json_out)
 
     def test_a_field_that_no_encoder_writes(self):
         # "take me to" with a client that is not the target.
@@ -323,7 +343,8 @@ class Encoder(unittest.TestCase):
         words, objects = both_forms(self.rng, self.ranges, 150)
         lines = words + objects + ["{bad", '{"purpose": 1} x', '["purpose", 1]', "x" * 2000, '{"floor": 1}']
         stdin = "".join(line + "\n" for line in lines).encode()
-        answers = self.compare("line", run(self.encode, ["--encoding=utf-8"], stdin), run(self.encode, ["--json"], stdin))
+        plain = run(self.encode, ["--encoding=utf-8"], stdin)
+        answers = self.compare("line", plain, run(self.encode, ["--json"], stdin))
         self.assertEqual([o["number"] for o in answers], [n for n, t in enumerate(lines, 1) if t.strip()])
         reasons = {o.get("reason") for o in answers}
         self.assertEqual(reasons, {None, "range", "unknown_name", "repeated_name", "not_name_value", "not_json",
