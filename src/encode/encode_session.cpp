@@ -64,18 +64,18 @@ class Encoder {
         quickLines_(options.quickLines && !options.json),
         quickLineCount_(options.quickLineCount) {}
 
-  // A new mail, from `place`: every field 0, no name given yet.
-  void startMail(Place place) {
+  // A new mail, from line `number` or from the arguments (number 0): every field 0, no name given yet.
+  void startMail(Place place, long number) {
     record_ = MailRecord();
     named_ = 0;
     rejected_ = false;
     place_ = place;
-    number_ = 0;
+    number_ = number;
   }
   // Sets the field that `word` names; a wrong word rejects the mail with a message. After the first
   // wrong word the mail's further words are not looked at, so each mail gets one message at most.
   void addWord(std::string_view word, Place place, long number);
-  // Writes the mail's code, unless the mail was rejected.
+  // Writes the mail's code, unless the mail was rejected; under --json, its line of JSON either way.
   void endMail();
 
   // One mail of the words of `line`, or of the members of the JSON object on it; a blank line is no mail.
@@ -163,7 +163,7 @@ void Encoder::endMail() {
     } else {
       Utf8CodeText utf8;
       const std::string_view code = codeIn(Encoding::Utf8, record_.encode(), utf8);
-      out_.write(madeMailJson(place_, place_ == Place::Line ? number_ : 0, record_, code));
+      out_.write(madeMailJson(place_, number_, record_, code));
     }
     return;
   }
@@ -364,8 +364,7 @@ void Encoder::encodeLine(std::string_view line, long number) {
     std::size_t end = i;
     while (end < line.size() && !isSpace(line[end])) ++end;
     if (!started) {
-      startMail(Place::Line);
-      number_ = number;
+      startMail(Place::Line, number);
       started = true;
     }
     addWord(line.substr(i, end - i), Place::Line, number);
@@ -375,8 +374,7 @@ void Encoder::encodeLine(std::string_view line, long number) {
 }
 
 void Encoder::encodeJsonLine(std::string_view line, long number) {
-  startMail(Place::Line);
-  number_ = number;
+  startMail(Place::Line, number);
   if (jsonObjectWords(line, jsonWords_)) {
     for (const std::string& word : jsonWords_) addWord(word, Place::Line, number);
   } else {
@@ -478,7 +476,7 @@ int runEncode(std::span<const char* const> arguments, InputSource& input, Output
         options.inputBuffer.empty() ? std::span<char>(defaultInput) : options.inputBuffer;
     return encodeLines(input, inputBuffer, options.inputMayWait, encoder);
   }
-  encoder.startMail(Place::Argument);
+  encoder.startMail(Place::Argument, 0);
   long number = 0;
   for (const char* argument : arguments) encoder.addWord(argument, Place::Argument, ++number);
   encoder.endMail();
