@@ -41,9 +41,10 @@ inline constexpr std::size_t DECODE_LINE_BYTES = LineReader::LINE_BYTES;
 //   purpose=0 dungeon=5 floor=3 rescueText=10 mailId=1234 client=25 target=25 searchItem=48 rewardType=2 rewardItem=100
 // and each invalid one a message on `errors` naming its line or argument number, the reason and the input
 // shown safely (see SafeText), then, unless `options.suggest` is off, a line for each valid code one slip
-// away (see suggestCodes), which is never taken as the answer. Returns the exit status: 0 when every code
-// was valid, 1 when any was not, a read failed or `output` could not be written. Memory stays the same
-// whatever the input.
+// away (see suggestCodes), which is never taken as the answer; under `options.json`, each code gives a
+// line of JSON on `output` instead, valid or not. Returns the exit status: 0 when every code was valid,
+// 1 when any was not, a read failed or `output` could not be written. Memory stays the same whatever the
+// input.
 int runDecode(std::span<const char* const> arguments, InputSource& input, OutputSink& output, OutputSink& errors,
               const DecodeOptions& options = {});
 
