@@ -63,7 +63,8 @@ bool setEncoding(std::string_view value, EncodingChoice& encoding) {
 // Whether `name` is one of the program's options that take no value.
 bool isFlag(const ProgramSpec& program, std::string_view name) {
   return name == "--help" || name == "--version" || (name == "--any" && program.takesAny) ||
-         (name == "--no-suggest" && program.takesNoSuggest) || (name == "--codes" && program.takesCodes);
+         (name == "--no-suggest" && program.takesNoSuggest) || (name == "--codes" && program.takesCodes) ||
+         (name == "--json" && program.takesJson);
 }
 
 // Writes the help or the version; a failed write gets the message every other failed output gets.
@@ -125,6 +126,8 @@ int parseOptions(const ProgramSpec& program, std::span<const std::string> argume
       options.noSuggest = true;
     } else if ((a == "-c" || a == "--codes") && program.takesCodes) {
       options.codesOnly = true;
+    } else if (a == "--json" && program.takesJson) {
+      options.json = true;
     } else if (a == "--encoding" || a.starts_with("--encoding=")) {
       std::string_view value;
       if (a.size() > 10) {

@@ -25,6 +25,7 @@ struct ProgramSpec {
   bool takesAny = false;        // mailcode-decode's --any
   bool takesNoSuggest = false;  // mailcode-decode's --no-suggest
   bool takesCodes = false;      // mailcode's -c/--codes
+  bool takesJson = false;       // mailcode-decode's and mailcode-encode's --json
   // What to type, said on standard error when standard input is a terminal and no operands are given
   // (the program's name before it, how to end the input after it); none when null.
   const Text* inputHint = nullptr;
@@ -35,6 +36,7 @@ struct ProgramOptions {
   bool any = false;
   bool noSuggest = false;
   bool codesOnly = false;
+  bool json = false;
   std::vector<std::string> operands;
 };
 

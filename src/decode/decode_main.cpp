@@ -21,6 +21,7 @@ int decode(const ProgramRun& run) {
   options.inputMayWait = run.inputMayWait;
   options.rule = run.options.any ? CodeRule::Any : CodeRule::Written;
   options.suggest = !run.options.noSuggest;
+  options.json = run.options.json;
   std::vector<const char*> codes;
   for (const std::string& code : run.options.operands) codes.push_back(code.c_str());
   std::optional<BackgroundSink> background;

@@ -15,6 +15,7 @@
 #include "code_reader.h"
 #include "code_reason.h"
 #include "decimal.h"
+#include "decode_json.h"
 #include "decode_texts.h"
 #include "line_items.h"
 #include "mail_record.h"
@@ -325,6 +326,7 @@ class Decoder {
         messages_(out_, errors, options.errorEncoding, "mailcode-decode"),
         rule_(options.rule),
         suggest_(options.suggest),
+        json_(options.json),
         quickCodes_(options.quickCodes),
         quickCodeCount_(options.quickCodeCount) {}
 
@@ -348,12 +350,20 @@ class Decoder {
   Messages messages_;
   CodeRule rule_;
   bool suggest_;
+  bool json_;
   bool quickCodes_;
   std::size_t* quickCodeCount_;
   bool anyFailed_ = false;
 };
 
 void Decoder::decode(std::string_view code, Place place, long number, bool tooLong) {
+  if (json_) {
+    bool valid = false;
+    const std::string line = decodeJsonLine(code, place, number, tooLong, rule_, suggest_, valid);
+    out_.write(line);
+    if (!line.empty() && !valid) anyFailed_ = true;
+    return;
+  }
   if (!tooLong && quickCodes_ && decodeQuickly(code)) return;
   MailRecord record;
   CodeCheck check = tooLong ? CodeCheck{} : readCode(code, record, rule_);
@@ -488,4 +498,5 @@ const ProgramSpec DecodeProgram{.name = "mailcode-decode",
                                 .takesOperands = true,
                                 .takesAny = true,
                                 .takesNoSuggest = true,
+                                .takesJson = true,
                                 .inputHint = &decode_texts::typeCodes};

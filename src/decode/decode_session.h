@@ -14,6 +14,9 @@ struct DecodeOptions {
   Encoding errorEncoding = Encoding::Cp932;  // of the messages on `errors`
   CodeRule rule = CodeRule::Written;         // CodeRule::Any also reads codes that no encoder writes
   bool suggest = true;                       // follow each rejected code with the valid codes near it
+  // Each code's answer as a line of JSON on `output` (see decodeJsonLine), rejected ones too, with
+  // nothing on `errors` for them.
+  bool json = false;
   // Whether a line or argument that is exactly a code as printed (19 characters in code page 932 or in
   // UTF-8, the groups apart by single ideographic spaces) is read the quick way. The output is the same
   // either way; false reads every code the general way, for comparison.
@@ -38,9 +41,10 @@ inline constexpr std::size_t DECODE_LINE_BYTES = LineReader::LINE_BYTES;
 //   purpose=0 dungeon=5 floor=3 rescueText=10 mailId=1234 client=25 target=25 searchItem=48 rewardType=2 rewardItem=100
 // and each invalid one a message on `errors` naming its line or argument number, the reason and the input
 // shown safely (see SafeText), then, unless `options.suggest` is off, a line for each valid code one slip
-// away (see suggestCodes), which is never taken as the answer. Returns the exit status: 0 when every code
-// was valid, 1 when any was not, a read failed or `output` could not be written. Memory stays the same
-// whatever the input.
+// away (see suggestCodes), which is never taken as the answer; under `options.json`, each code gives a
+// line of JSON on `output` instead, valid or not. Returns the exit status: 0 when every code was valid,
+// 1 when any was not, a read failed or `output` could not be written. Memory stays the same whatever the
+// input.
 int runDecode(std::span<const char* const> arguments, InputSource& input, OutputSink& output, OutputSink& errors,
               const DecodeOptions& options = {});
 

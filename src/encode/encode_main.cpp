@@ -19,6 +19,7 @@ int encode(const ProgramRun& run) {
   EncodeOptions options;
   options.outputEncoding = run.outputEncoding;
   options.errorEncoding = run.errorEncoding;
+  options.json = run.options.json;
   options.inputBuffer = inputBuffer;
   options.outputBuffer = outputBuffer;
   options.inputMayWait = run.inputMayWait;

@@ -18,6 +18,7 @@
 #include "characters.h"
 #include "code_tables.h"  // CODE_TEXT_BYTES
 #include "code_text.h"
+#include "encode_json.h"
 #include "encode_texts.h"
 #include "line_items.h"  // Place
 #include "line_reader.h"
@@ -58,22 +59,26 @@ class Encoder {
       : out_(output, outputBuffer),
         messages_(out_, errors, options.errorEncoding, "mailcode-encode"),
         outEncoding_(options.outputEncoding),
-        quickLines_(options.quickLines),
+        json_(options.json),
+        // A quick line writes its code at once; under --json every mail takes the usual way.
+        quickLines_(options.quickLines && !options.json),
         quickLineCount_(options.quickLineCount) {}
 
-  // A new mail: every field 0, no name given yet.
-  void startMail() {
+  // A new mail, from line `number` or from the arguments (number 0): every field 0, no name given yet.
+  void startMail(Place place, long number) {
     record_ = MailRecord();
     named_ = 0;
     rejected_ = false;
+    place_ = place;
+    number_ = number;
   }
   // Sets the field that `word` names; a wrong word rejects the mail with a message. After the first
   // wrong word the mail's further words are not looked at, so each mail gets one message at most.
   void addWord(std::string_view word, Place place, long number);
-  // Writes the mail's code, unless the mail was rejected.
+  // Writes the mail's code, unless the mail was rejected; under --json, its line of JSON either way.
   void endMail();
 
-  // One mail of the words of `line`; a blank line is no mail.
+  // One mail of the words of `line`, or of the members of the JSON object on it; a blank line is no mail.
   void encodeLine(std::string_view line, long number);
   // Makes the mail of a quick line at the start of `rest` (LineReader::rest()), ending at an LF there,
   // and returns its size; NO_WHOLE_LINE, with nothing done, for any other line.
@@ -97,16 +102,30 @@ class Encoder {
   void writeCodeLine(const record_words::Words& record);
   WordError set(std::string_view word, const Question*& named);
   void report(WordError error, const Question* named, std::string_view word, Place place, long number);
+  // The mail of the JSON object on `line`.
+  void encodeJsonLine(std::string_view line, long number);
+  // Tells why the mail of the `number`th line or argument was rejected, in `parts`, which end in a
+  // line feed: on `errors`, or under --json kept for the mail's line, with its `reason` key.
+  void say(std::string_view reason, long number, std::initializer_list<std::string_view> parts);
+  // What the messages are written in: the error stream's encoding, or UTF-8 for JSON.
+  Encoding messageEncoding() const { return json_ ? Encoding::Utf8 : messages_.encoding(); }
 
   BufferedWriter out_;
   Messages messages_;
   Encoding outEncoding_;
+  bool json_;
   bool quickLines_;
   std::size_t* quickLineCount_;
   MailRecord record_;
   std::uint32_t named_ = 0;  // bit i: Questions[i] has been given
   bool rejected_ = false;
   bool anyFailed_ = false;
+  // Under --json: where the mail came from, and why it was rejected.
+  Place place_ = Place::Line;
+  long number_ = 0;
+  std::string_view reason_;
+  std::string message_;
+  std::vector<std::string> jsonWords_;
 };
 
 WordError Encoder::set(std::string_view word, const Question*& named) {
@@ -138,6 +157,16 @@ void Encoder::addWord(std::string_view word, Place place, long number) {
 }
 
 void Encoder::endMail() {
+  if (json_) {
+    if (rejected_) {
+      out_.write(rejectedMailJson(place_, number_, reason_, message_));
+    } else {
+      Utf8CodeText utf8;
+      const std::string_view code = codeIn(Encoding::Utf8, record_.encode(), utf8);
+      out_.write(madeMailJson(place_, number_, record_, code));
+    }
+    return;
+  }
   if (rejected_) return;
   Utf8CodeText utf8;
   out_.write(codeIn(outEncoding_, record_.encode(), utf8));
@@ -324,6 +353,7 @@ void Encoder::writeCodeLine(const record_words::Words& record) {
 }
 
 void Encoder::encodeLine(std::string_view line, long number) {
+  if (isJsonLine(line)) return encodeJsonLine(line, number);
   if (quickLines_ && encodeQuickly<false>(line, std::make_index_sequence<QUESTION_COUNT>{}) != NO_WHOLE_LINE) return;
   bool started = false;
   for (std::size_t i = 0; i < line.size();) {
@@ -334,7 +364,7 @@ void Encoder::encodeLine(std::string_view line, long number) {
     std::size_t end = i;
     while (end < line.size() && !isSpace(line[end])) ++end;
     if (!started) {
-      startMail();
+      startMail(Place::Line, number);
       started = true;
     }
     addWord(line.substr(i, end - i), Place::Line, number);
@@ -343,9 +373,36 @@ void Encoder::encodeLine(std::string_view line, long number) {
   if (started) endMail();
 }
 
+void Encoder::encodeJsonLine(std::string_view line, long number) {
+  startMail(Place::Line, number);
+  if (jsonObjectWords(line, jsonWords_)) {
+    for (const std::string& word : jsonWords_) addWord(word, Place::Line, number);
+  } else {
+    namespace t = encode_texts;
+    const Encoding e = messageEncoding();
+    rejected_ = true;
+    anyFailed_ = true;
+    const Decimal where(number);
+    const SafeText shown(line, e);
+    say("not_json", number,
+        {where.view(), t::line.in(e), t::notJsonObject.in(e), t::quoteStart.in(e), shown.view(),
+         texts::quoteEnd.in(e)});
+  }
+  endMail();
+}
+
+void Encoder::say(std::string_view reason, long number, std::initializer_list<std::string_view> parts) {
+  if (!json_) return messages_.write(parts);
+  reason_ = reason;
+  number_ = number;
+  message_.clear();
+  for (std::string_view part : parts) message_ += part;
+  if (!message_.empty() && message_.back() == '\n') message_.pop_back();
+}
+
 void Encoder::report(WordError error, const Question* named, std::string_view word, Place place, long number) {
   namespace t = encode_texts;
-  const Encoding e = messages_.encoding();
+  const Encoding e = messageEncoding();
   const Decimal where(number);
   const std::string_view placeText = (place == Place::Line ? t::line : t::argument).in(e);
   const SafeText shown(word, e);
@@ -354,8 +411,9 @@ void Encoder::report(WordError error, const Question* named, std::string_view wo
   switch (error) {
     case WordError::BadValue: {
       const Decimal largest(largestValue(named->field));
-      messages_.write({where.view(), placeText, named->name, t::rangeHead.in(e), largest.view(), t::rangeTail.in(e),
-                       quoteStart, shown.view(), quoteEnd});
+      say("range", number,
+          {where.view(), placeText, named->name, t::rangeHead.in(e), largest.view(), t::rangeTail.in(e), quoteStart,
+           shown.view(), quoteEnd});
       return;
     }
     case WordError::NotNameValue:
@@ -364,7 +422,10 @@ void Encoder::report(WordError error, const Question* named, std::string_view wo
       const Text& reason = error == WordError::NotNameValue  ? t::notNameValue
                            : error == WordError::UnknownName ? t::unknownName
                                                              : t::repeatedName;
-      messages_.write({where.view(), placeText, reason.in(e), quoteStart, shown.view(), quoteEnd});
+      const std::string_view key = error == WordError::NotNameValue  ? "not_name_value"
+                                   : error == WordError::UnknownName ? "unknown_name"
+                                                                     : "repeated_name";
+      say(key, number, {where.view(), placeText, reason.in(e), quoteStart, shown.view(), quoteEnd});
       return;
     }
     case WordError::None:
@@ -375,11 +436,12 @@ void Encoder::report(WordError error, const Question* named, std::string_view wo
 void Encoder::rejectLongLine(std::string_view start, long number) {
   namespace t = encode_texts;
   anyFailed_ = true;
-  const Encoding e = messages_.encoding();
+  const Encoding e = messageEncoding();
   const Decimal where(number);
   const SafeText shown(start, e, /*cut=*/true);
-  messages_.write(
+  say("too_long", number,
       {where.view(), t::line.in(e), t::lineTooLong.in(e), t::quoteStart.in(e), shown.view(), texts::quoteEnd.in(e)});
+  if (json_) out_.write(rejectedMailJson(Place::Line, number, reason_, message_));
 }
 
 void Encoder::readFailed(std::string_view reason) {
@@ -414,7 +476,7 @@ int runEncode(std::span<const char* const> arguments, InputSource& input, Output
         options.inputBuffer.empty() ? std::span<char>(defaultInput) : options.inputBuffer;
     return encodeLines(input, inputBuffer, options.inputMayWait, encoder);
   }
-  encoder.startMail();
+  encoder.startMail(Place::Argument, 0);
   long number = 0;
   for (const char* argument : arguments) encoder.addWord(argument, Place::Argument, ++number);
   encoder.endMail();
@@ -434,5 +496,8 @@ std::string encodeUsage(Language language, Encoding encoding) {
 
 }  // namespace
 
-const ProgramSpec EncodeProgram{
-    .name = "mailcode-encode", .usage = encodeUsage, .takesOperands = true, .inputHint = &encode_texts::typeMails};
+const ProgramSpec EncodeProgram{.name = "mailcode-encode",
+                                .usage = encodeUsage,
+                                .takesOperands = true,
+                                .takesJson = true,
+                                .inputHint = &encode_texts::typeMails};

@@ -11,6 +11,9 @@
 struct EncodeOptions {
   Encoding outputEncoding = Encoding::Cp932;  // of the codes on `output`
   Encoding errorEncoding = Encoding::Cp932;   // of the messages on `errors`
+  // Each mail's answer as a line of JSON on `output`, in UTF-8 (see madeMailJson and rejectedMailJson),
+  // a rejected one's message in it and nothing on `errors` for it.
+  bool json = false;
   // Whether a line that names every field once in the order mailcode-decode prints them, one space
   // between the words, is read the quick way. The output is the same either way; false reads every line
   // the general way, for comparison.
@@ -34,11 +37,13 @@ struct EncodeOptions {
 // names that mailcode-decode prints:
 //   purpose dungeon floor rescueText mailId client target searchItem rewardType rewardItem
 // A value is decimal digits, no sign, from 0 to the largest number its field holds; a name left out
-// is 0. A mail whose words are all right gives its code on a line, as the dialogue prints a code, in
-// `outputEncoding`; one with a word that is not name=value, an unknown or repeated name, or a value out
-// of its field gets a message on `errors` naming the argument or line and no code. Returns the exit
+// is 0. A line whose first character other than white space is '{' is a JSON object instead, whose
+// members are read as those words (see jsonObjectWords). A mail whose words are all right gives its
+// code on a line, as the dialogue prints a code, in `outputEncoding`; one with a word that is not
+// name=value, an unknown or repeated name, or a value out of its field gets a message on `errors` naming
+// the argument or line and no code (under options.json, a line of JSON each instead). Returns the exit
 // status: 0 when every mail was made, 1 when any was rejected or a read or write failed. Memory stays
-// the same whatever the input.
+// the same whatever the input, but for a JSON line's words.
 int runEncode(std::span<const char* const> arguments, InputSource& input, OutputSink& output, OutputSink& errors,
               const EncodeOptions& options = {});
 

@@ -18,6 +18,8 @@ inline constexpr Text rangeTail = text<" の数です">;
 inline constexpr Text unknownName = text<"知らない名前です">;
 inline constexpr Text repeatedName = text<"名前が二度あります">;
 inline constexpr Text notNameValue = text<"名前=値 の形ではありません">;
+// A line that begins with '{' but is no JSON object.
+inline constexpr Text notJsonObject = text<"JSON のオブジェクトとして読めません">;
 using texts::lineTooLong;
 
 // Said at a terminal when the mails are to be typed; how to end the input follows it.

@@ -17,7 +17,7 @@ SuggestionWords::SuggestionWords(const Suggestion& s, Encoding e)
       case ChangeType::Replace:
         addPosition(c.position);
         add(t::replaceAt.in(e));
-        addCharacter(c.from);
+        add(shownCharacter(c.from, e).view());
         add(t::replaceArrow.in(e));
         addCode(c.to);
         break;
@@ -36,7 +36,7 @@ SuggestionWords::SuggestionWords(const Suggestion& s, Encoding e)
       case ChangeType::Delete:
         addPosition(c.position);
         add(t::deleteAt.in(e));
-        addCharacter(c.from);
+        add(shownCharacter(c.from, e).view());
         add(t::deleteTail.in(e));
         break;
     }
@@ -58,18 +58,16 @@ void SuggestionWords::addCode(int value) {
                                   : std::string_view(&CodeAlphabet[2 * v], 2));
 }
 
-// A character as it was typed: an ASCII or half-width form as that form (O stays O, ﾝ stays ﾝ), in the
-// stream's encoding; a wide code character, or one of slips.h's, as the table writes it; anything else
-// is the input itself, shown safely.
-void SuggestionWords::addCharacter(const TypedCharacter& c) {
+ShownCharacter shownCharacter(const TypedCharacter& c, Encoding e) {
+  ShownCharacter shown;
   const std::string_view typed = c.view();
   if (c.value < 0 && c.form < 0) {
-    add(SafeText(typed, encoding_).view());
-    return;
+    shown.add(SafeText(typed, e).view());
+    return shown;
   }
   if (typed.size() == 1 && static_cast<unsigned char>(typed[0]) < 0x80) {
-    add(typed);
-    return;
+    shown.add(typed);
+    return shown;
   }
   // The half-width forms: single bytes A1 to DF in code page 932, U+FF61 to U+FF9F in UTF-8.
   int halfWidth = -1;
@@ -83,19 +81,22 @@ void SuggestionWords::addCharacter(const TypedCharacter& c) {
       halfWidth = static_cast<int>(point - characters::HALF_WIDTH_FIRST);
   }
   if (halfWidth >= 0) {
-    if (encoding_ == Encoding::Cp932) {
+    if (e == Encoding::Cp932) {
       const char single = static_cast<char>(characters::HALF_WIDTH_FIRST_BYTE + halfWidth);
-      add({&single, 1});
+      shown.add({&single, 1});
     } else {
       const char32_t point = characters::HALF_WIDTH_FIRST + static_cast<char32_t>(halfWidth);
       const char utf8[] = {static_cast<char>(0xE0 | point >> 12), static_cast<char>(0x80 | (point >> 6 & 0x3F)),
                            static_cast<char>(0x80 | (point & 0x3F))};
-      add({utf8, 3});
+      shown.add({utf8, 3});
     }
   } else if (c.value >= 0) {
-    addCode(c.value);
+    const std::size_t v = static_cast<std::size_t>(c.value);
+    shown.add(e == Encoding::Utf8 ? CodeAlphabetUtf8.substr(v * UTF8_CHAR_BYTES, UTF8_CHAR_BYTES)
+                                  : std::string_view(&CodeAlphabet[2 * v], 2));
   } else {
     const std::size_t k = static_cast<std::size_t>(c.form);
-    add(encoding_ == Encoding::Utf8 ? NonCodeForms.substr(3 * k, 3) : std::string_view(&NonCodeFormsCp932[2 * k], 2));
+    shown.add(e == Encoding::Utf8 ? NonCodeForms.substr(3 * k, 3) : std::string_view(&NonCodeFormsCp932[2 * k], 2));
   }
+  return shown;
 }

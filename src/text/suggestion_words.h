@@ -8,6 +8,7 @@
 
 #include "code_text.h"
 #include "suggestions.h"
+#include "text_buffer.h"
 #include "texts.h"
 
 namespace suggestion_texts {
@@ -34,6 +35,12 @@ inline constexpr Text moreTail = text<" 件\n">;
 
 }  // namespace suggestion_texts
 
+// A character of the text as SuggestionWords shows it in encoding `e`: an ASCII or half-width form as that
+// form (O stays O, ﾝ stays ﾝ); a wide code character, or one of slips.h's, as the table writes it; anything
+// else the input itself, shown safely (see SafeText), which takes at most 16 bytes for its 4.
+using ShownCharacter = TextBuffer<32>;
+ShownCharacter shownCharacter(const TypedCharacter& c, Encoding e);
+
 class SuggestionWords {
  public:
   // `s` in encoding `e`.
@@ -48,7 +55,6 @@ class SuggestionWords {
  private:
   void add(std::string_view s);
   void addPosition(int position);
-  void addCharacter(const TypedCharacter& c);
   void addCode(int value);
 
   Encoding encoding_;

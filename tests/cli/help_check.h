@@ -67,6 +67,7 @@ inline void expectHelpFits(const ProgramSpec& program) {
     EXPECT_EQ(options.contains("-c") && options.contains("--codes"), program.takesCodes) << where;
     EXPECT_EQ(options.contains("--any"), program.takesAny) << where;
     EXPECT_EQ(options.contains("--no-suggest"), program.takesNoSuggest) << where;
+    EXPECT_EQ(options.contains("--json"), program.takesJson) << where;
     named[language == Language::English ? 0 : 1] = options;
   }
   EXPECT_EQ(named[0], named[1]) << program.name << ": the helps name different options";

@@ -26,10 +26,12 @@ TEST(Options, EachProgramsCommandLine) {
                                    .usage = [](Language, Encoding) { return std::string("Usage: mailcode-decode\n"); },
                                    .takesOperands = true,
                                    .takesAny = true,
-                                   .takesNoSuggest = true},
+                                   .takesNoSuggest = true,
+                                   .takesJson = true},
                                   {.name = "mailcode-encode",
                                    .usage = [](Language, Encoding) { return std::string("Usage: mailcode-encode\n"); },
-                                   .takesOperands = true}};
+                                   .takesOperands = true,
+                                   .takesJson = true}};
   for (const ProgramSpec& p : programs) {
     const std::string name(p.name);
     const std::string tryHelp = "Try '" + name + " --help'.\n";
@@ -99,6 +101,16 @@ TEST(Options, EachProgramsCommandLine) {
          2,
          "",
          name + (p.takesCodes ? ": option '--codes' takes no value\n" : ": unknown option '--codes=yes'\n") + tryHelp},
+        {"--json",
+         {"--json"},
+         p.takesJson ? -1 : 2,
+         "",
+         p.takesJson ? "" : name + ": unknown option '--json'\n" + tryHelp},
+        {"--json with a value",
+         {"--json=1"},
+         2,
+         "",
+         name + (p.takesJson ? ": option '--json' takes no value\n" : ": unknown option '--json=1'\n") + tryHelp},
     };
     for (const Case& c : cases) {
       StringSink out, err;
@@ -253,7 +265,8 @@ TEST(Options, WhatTheProgramRunsWith) {
                             .usage = [](Language, Encoding) { return std::string(); },
                             .takesOperands = true,
                             .takesAny = true,
-                            .takesNoSuggest = true};
+                            .takesNoSuggest = true,
+                            .takesJson = true};
   StringSink out, err;
   ProgramOptions options;
   ASSERT_EQ(parseOptions(decoder, std::vector<std::string>{"--any", "A", "--encoding", "utf-8", "--", "-V", "B"},
@@ -261,6 +274,7 @@ TEST(Options, WhatTheProgramRunsWith) {
             -1);
   EXPECT_TRUE(options.any);
   EXPECT_FALSE(options.noSuggest);
+  EXPECT_FALSE(options.json);
   EXPECT_EQ(options.encoding, EncodingChoice::Utf8);
   EXPECT_EQ(options.operands, (std::vector<std::string>{"A", "-V", "B"}));
 
@@ -270,6 +284,11 @@ TEST(Options, WhatTheProgramRunsWith) {
   EXPECT_TRUE(quiet.noSuggest);
   EXPECT_FALSE(quiet.any);
   EXPECT_EQ(quiet.operands, (std::vector<std::string>{"A", "--no-suggest"}));
+
+  ProgramOptions json;
+  ASSERT_EQ(parseOptions(decoder, std::vector<std::string>{"A", "--json", "--", "--json"}, json, out, err), -1);
+  EXPECT_TRUE(json.json);
+  EXPECT_EQ(json.operands, (std::vector<std::string>{"A", "--json"}));
 }
 
 }  // namespace

@@ -82,7 +82,7 @@ const struct {
 
 TEST(EncodeTexts, CompileTimeCodePage932MatchesIconv) {
   namespace e = encode_texts;
-  for (const Text& t : {e::rangeHead, e::rangeTail, e::unknownName, e::repeatedName, e::notNameValue})
+  for (const Text& t : {e::rangeHead, e::rangeTail, e::unknownName, e::repeatedName, e::notNameValue, e::notJsonObject})
     EXPECT_EQ(std::string(t.cp932), toCp932(t.utf8)) << t.utf8;
 }
 
