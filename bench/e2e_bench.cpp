@@ -243,7 +243,7 @@ std::string readFile(const std::string& path) {
   std::string bytes;
   const int fd = ::open(path.c_str(), O_RDONLY);
   if (fd < 0) fail(path.c_str());
-  struct stat st {};
+  struct stat st = {};
   if (::fstat(fd, &st) == 0) bytes.reserve(static_cast<std::size_t>(st.st_size));
   std::array<char, 1 << 16> chunk;
   for (;;) {
@@ -563,9 +563,11 @@ int main(int argc, char** argv) {
       return ms;
     };
   };
-  const auto batch = [&](const std::string& input, bool errorsApart, std::string Build::*program) {
+  // `program` is a Build member (&Build::mailcode): taken as auto, as the two clang-formats of Debian 12
+  // and 13 lay out a pointer-to-member type each their own way.
+  const auto batch = [&](const std::string& input, bool errorsApart, auto program) {
     return [&, input, errorsApart, program](const Build& b) {
-      return spawnRun({{(b.*program).c_str()}, input, outPath, errorsApart ? errPath : std::string()});
+      return spawnRun({{std::invoke(program, b).c_str()}, input, outPath, errorsApart ? errPath : std::string()});
     };
   };
   const auto piped = [&](const Build& b) {

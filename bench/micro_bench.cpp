@@ -52,7 +52,10 @@ void BM_Encode(benchmark::State& state) {
     // A fresh answer each time, so every call has a different record to fix up, checksum and render.
     MailRecord& r = records[i % records.size()];
     r.setField(kAnswered[i % std::size(kAnswered)], values[i % values.size()]);
-    benchmark::DoNotOptimize(r.encode());
+    // The text's address, a variable of its own: libbenchmark 1.9 deprecates DoNotOptimize of a const
+    // reference, and the address keeps the text's bytes as live as the reference did.
+    const CodeText* text = &r.encode();
+    benchmark::DoNotOptimize(text);
     ++i;
   }
   state.SetItemsProcessed(state.iterations());

@@ -9,7 +9,9 @@ characters are taken to Unicode with Python's own cp932 codec and classed the sa
   tools/unicode-ranges.py > src/text/printable_ranges.h      write the table
   tools/unicode-ranges.py --check src/text/printable_ranges.h  compare it with the committed one
 
---check exits 1 with a diff when the two differ, and 77 (a skipped test) when the database is absent.
+--check compares only when the installed database is the version the header was made from: then it exits
+1 with a diff when the two differ. With another version it still makes the table, which must succeed,
+and exits 77 (a skipped test) naming both versions; so it does when the database is absent.
 """
 
 import argparse
@@ -58,7 +60,10 @@ def read_property(path, wanted):
             line = line.split("#", 1)[0].strip()
             if not line:
                 continue
-            codes, prop = (part.strip() for part in line.split(";"))
+            # Some properties carry a value in a third field (DerivedCoreProperties.txt's InCB since
+            # 15.1): the name alone is what is looked for.
+            fields = line.split(";")
+            codes, prop = fields[0].strip(), fields[1].strip()
             if prop != wanted:
                 continue
             low, _, high = codes.partition("..")
@@ -226,6 +231,16 @@ def main():
         return 0
     with open(args.check, encoding="utf-8") as f:
         committed = f.read()
+    made_from = re.search(r'UNICODE_VERSION\[\] = "([^"]*)"', committed)
+    if not made_from:
+        sys.exit("%s does not say which version of Unicode it was made from" % args.check)
+    installed = read_version(args.ucd)
+    if installed != made_from.group(1):
+        # Another version's data makes another table, which says nothing of this one: the generator
+        # has to run on it, and that is all that can be checked.
+        print("skipped: %s was made from the Unicode Character Database %s, and %s holds %s; the generator "
+              "ran on it" % (args.check, made_from.group(1), args.ucd, installed))
+        return SKIPPED
     if committed == text:
         return 0
     sys.stdout.writelines(difflib.unified_diff(committed.splitlines(True), text.splitlines(True),
