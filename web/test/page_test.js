@@ -148,10 +148,10 @@ async function checkServed(browser, url, server, where) {
 }
 
 // A new document each time, as a link opens it (not a jump within the page already open).
-async function open(page, url) {
+async function open(page, url, timeout = 5_000) {
   await page.goto('about:blank');
-  await page.goto(url);
-  await page.waitForSelector('body[data-ready], .status.failed', {timeout: 10_000});
+  await page.goto(url, {timeout});
+  await page.waitForSelector('body[data-ready], .status.failed', {timeout: timeout + 5_000});
   const failed = await page.$('.status.failed');
   if (failed) throw new Error(`the page did not start: ${await failed.textContent()}`);
 }
@@ -841,10 +841,13 @@ async function checkLongTexts(page, url, where) {
 
   const after = await mailcodeCode(['2', '13', '7', '255', '65535', '30', '150', '9', '20']);
   const tooLong = (await decodeAll(['A'.repeat(1025)], where))[0].reason;
-  // 2 MB of ASCII in a link; 3 MB of UTF-8 (a million full-width zeros) pasted.
-  for (const [how, long] of [['link', 'A'.repeat(2_000_000)], ['paste', '０'.repeat(1_000_000)]]) {
+  // 2 MB of ASCII in a link; 3 MB of UTF-8 (a million full-width zeros) pasted. Chromium takes seconds to
+  // follow a link of megabytes, even to an empty page, and over HTTP its time grows faster than the link
+  // (some 20 s for one megabyte): there the link is of 200 kB, as the page's script is the same.
+  const linkBytes = url.startsWith('file:') ? 2_000_000 : 200_000;
+  for (const [how, long] of [['link', 'A'.repeat(linkBytes)], ['paste', '０'.repeat(1_000_000)]]) {
     if (how === 'link') {
-      await open(page, url + fragmentOf(README_MAIL) + '&code=' + long);
+      await open(page, url + fragmentOf(README_MAIL) + '&code=' + long, 40_000);
     } else {
       await open(page, url + fragmentOf(README_MAIL));
       await page.evaluate((t) => window.pageTest.paste(t), long);
@@ -921,6 +924,9 @@ async function checkPhones(page, url, mails, where) {
           scrollTo(0, toEnd ? document.documentElement.scrollHeight : 0);
           const out = [];
           const box = document.querySelector('.result').getBoundingClientRect();
+          // Held at the top of a phone's screen, the bar covers what scrolls under it, as it must; that
+          // it never covers the answer being typed is checkCodeInView's.
+          if (getComputedStyle(document.querySelector('.result')).position === 'sticky' && Math.abs(box.top) < 0.5) return out;
           const meets = (a, b) => a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
           for (const e of document.querySelectorAll('.question, input, select, button, #reader, .fields')) {
             if (!e.checkVisibility() || e.closest('.result')) continue;
