@@ -492,6 +492,7 @@
         await navigator.clipboard.writeText(text);
         return true;
       } catch {
+        const focused = document.activeElement;
         const box = shown ? null : document.body.appendChild(el('textarea', {class: 'offscreen', readonly: ''}));
         if (box) {
           box.value = text;
@@ -504,6 +505,7 @@
         }
         const copied = document.execCommand('copy');
         box?.remove();
+        focused?.focus();  // back on the button, which a selected box would have taken it from
         return copied;
       }
     }
