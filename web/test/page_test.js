@@ -8,7 +8,7 @@
 //
 //   node page_test.js --page build-test/web/index.html --mailcode build-test/mailcode
 //                     --decode build-test/mailcode-decode --encode build-test/mailcode-encode
-//                     [--mails 300] [--seed 1] [--screenshot FILE] [--screenshots DIR]
+//                     [--mails 300] [--seed 1] [--screenshot FILE] [--screenshots DIR] [--cmake cmake]
 //
 // The browser is $MAILCODE_CHROMIUM, or chromium on the PATH.
 'use strict';
@@ -16,6 +16,7 @@
 const {spawn} = require('node:child_process');
 const fs = require('node:fs');
 const http = require('node:http');
+const os = require('node:os');
 const path = require('node:path');
 const {pathToFileURL} = require('node:url');
 
@@ -114,6 +115,7 @@ async function checkOrigin(browser, origin, server, mailCount, rng, counts) {
   try {
     await open(page, origin.url);
     await checkLabelsAndLayout(page, where);
+    await checkLiveRegions(page, origin.url, where);
     const typed = await typeMails(page, mailCount, rng, counts, where);
     await checkAgainstMailcode(typed, where);
     await checkReader(page, typed.filter((m) => m.code !== '').map((m) => m.code), rng, counts, where);
@@ -147,6 +149,7 @@ async function checkOrigin(browser, origin, server, mailCount, rng, counts) {
   await context.close();
   if (origin.name === 'http') await checkServed(browser, origin.url, server, where);
   if (origin.name === 'http') await checkOffline(browser, origin.url, server, where);
+  if (origin.name === 'http') await checkWorkerVersion(where);
 }
 
 // Over HTTP the browser asks for nothing that the server lacks: not even the icon that it looks for
@@ -1005,9 +1008,34 @@ async function checkCopy(context, page, origin, where) {
   if (copied !== (await state(page)).code) throw new Error(where(`the copy button copied ${JSON.stringify(copied)}`));
 }
 
+// What changes as answers are typed or a code is pasted is told to a screen reader politely: the code (or
+// the word that there is none) and the reader's reason are each inside a polite live region, which stays
+// on the page whether or not it has something to say, so that what comes into it is announced.
+async function checkLiveRegions(page, url, where) {
+  await open(page, url + fragmentOf(README_MAIL));
+  const look = () => page.evaluate(() => Object.fromEntries(['code', 'reason'].map((id) => {
+    const region = document.getElementById(id).closest('[aria-live]');
+    if (region && !region.dataset.region) region.dataset.region = id;
+    return [id, {region: region?.dataset.region, live: region?.getAttribute('aria-live'), shown: Boolean(region?.checkVisibility()),
+      text: region?.innerText.trim() ?? ''}];
+  })));
+  const steps = [['a code', () => {}, (s) => s.code.text === README_CODE],
+    ['no code', () => typeInto(page, 'dungeon', '128'), (s) => s.code.text !== '' && !s.code.text.includes('０')],
+    ['a code again', () => typeInto(page, 'dungeon', '12'), (s) => s.code.text === README_CODE],
+    ['a slip read', () => page.fill('#reader', README_SLIP), (s) => s.reason.text !== ''],
+    ['a code read', () => page.fill('#reader', README_CODE), (s) => true],
+    ['a slip again', () => page.fill('#reader', README_SLIP), (s) => s.reason.text !== '']];
+  for (const [what, act, says] of steps) {
+    await act();
+    const s = await look();
+    const wrong = Object.entries(s).filter(([id, r]) => r.region !== id || r.live !== 'polite' || !r.shown);
+    if (wrong.length || !says(s)) throw new Error(where(`with ${what}, the live regions are ${JSON.stringify(s)}`));
+  }
+}
+
 // Every question labelled, and a phone's width shown without sideways scrolling.
 async function checkLabelsAndLayout(page, where) {
-  const unlabelled = await page.evaluate(() => [...document.querySelectorAll('input, select, button')]
+  const unlabelled = await page.evaluate(() => [...document.querySelectorAll('input, select, button, textarea')]
     .filter((e) => e.checkVisibility() && !(e.labels?.[0]?.textContent.trim() || e.textContent.trim()))
     .map((e) => e.name || e.id));
   if (unlabelled.length) throw new Error(where(`controls without a label: ${unlabelled}`));
@@ -1297,6 +1325,7 @@ async function checkOffline(browser, url, server, where) {
     const manifest = await cdp.send('Page.getAppManifest');
     if (installabilityErrors.length || manifest.errors.length)
       throw new Error(where(`not installable: ${JSON.stringify(installabilityErrors)} ${JSON.stringify(manifest.errors)}`));
+    await checkManifest(page, url, where);
     const kept = await page.evaluate(async () => Promise.all((await caches.keys()).map(async (key) =>
       [key, (await (await caches.open(key)).keys()).map((r) => r.url.replace(/^.*\//, '')).sort()])));
     if (kept.length !== 1 || kept[0][0] !== `mailcode-web-${version}` || kept[0][1].join() !== built.join())
@@ -1310,6 +1339,12 @@ async function checkOffline(browser, url, server, where) {
       const expected = await mailcodeCode(README_MAIL.map((a) => a[1]));
       if (!controlled || s.state.code !== expected) throw new Error(where(`offline, ${target}: code ${s.state.code}, mailcode's ${expected}`));
     }
+    // And the same document reloaded, as a player does with the network gone.
+    await page.reload();
+    await page.waitForSelector('body[data-ready], .status.failed');
+    const reloaded = await enterInPage(page, {purpose: '2', values: Object.fromEntries(README_MAIL.map(([k, v]) => [k, k === 'floor' ? '8' : v]))});
+    const afterReload = await mailcodeCode(README_MAIL.map(([k, v]) => (k === 'floor' ? '8' : v)));
+    if (reloaded.state.code !== afterReload) throw new Error(where(`offline, reloaded: code ${reloaded.state.code}, mailcode's ${afterReload}`));
     await context.setOffline(false);
 
     // The next build, as far as the browser can tell: another version of the worker.
@@ -1326,6 +1361,93 @@ async function checkOffline(browser, url, server, where) {
     await context.close();
   }
   if (problems.length) throw new Error(where(problems.join('\n')));
+}
+
+// The manifest names the page, starts at it and has its colour; its icons are what they say they are: each
+// of its size, a square one of 192 and of 512 pixels, and a maskable one that fills its square and keeps
+// the envelope inside the circle that every mask leaves (40 % of the side from the centre).
+async function checkManifest(page, url, where) {
+  const found = await page.evaluate(async () => {
+    const manifestUrl = document.querySelector('link[rel="manifest"]').href;
+    const manifest = await (await fetch(manifestUrl)).json();
+    const icons = [...manifest.icons, {src: document.querySelector('link[rel="apple-touch-icon"]').href, sizes: '180x180', type: 'image/png'}];
+    const drawn = [];
+    for (const icon of icons) {
+      const image = new Image();
+      image.src = new URL(icon.src, manifestUrl).href;
+      await image.decode();
+      const side = 256;
+      const canvas = Object.assign(document.createElement('canvas'), {width: side, height: side});
+      const g = canvas.getContext('2d');
+      g.drawImage(image, 0, 0, side, side);
+      const {data} = g.getImageData(0, 0, side, side);
+      const corner = [...data.subarray(0, 3)];
+      let seeThrough = 0;
+      let outside = 0;
+      let drawnInside = 0;
+      for (let y = 0; y < side; ++y) {
+        for (let x = 0; x < side; ++x) {
+          const o = (y * side + x) * 4;
+          if (data[o + 3] < 255) ++seeThrough;
+          const differs = corner.some((c, k) => Math.abs(data[o + k] - c) > 8);
+          const r = Math.hypot(x + 0.5 - side / 2, y + 0.5 - side / 2);
+          if (differs && r > 0.4 * side) ++outside;
+          if (differs && r <= 0.4 * side) ++drawnInside;
+        }
+      }
+      drawn.push({src: icon.src, sizes: icon.sizes, type: icon.type, purpose: icon.purpose ?? 'any',
+        natural: `${image.naturalWidth}x${image.naturalHeight}`, seeThrough, outside, drawnInside: drawnInside / side ** 2});
+    }
+    const theme = document.querySelector('meta[name="theme-color"]').content;
+    return {manifest, drawn, theme, start: new URL(manifest.start_url, manifestUrl).href};
+  });
+  const {manifest: m, drawn} = found;
+  const wrong = [];
+  if (!m.name || !m.short_name || m.display !== 'standalone') wrong.push(`named ${m.name} / ${m.short_name}, shown ${m.display}`);
+  if (found.start !== url.replace(/#.*/, '')) wrong.push(`starts at ${found.start}`);
+  if (!m.theme_color || m.theme_color !== found.theme) wrong.push(`theme colour ${m.theme_color}, the page's ${found.theme}`);
+  for (const d of drawn) {
+    if (d.type === 'image/png' && d.natural !== d.sizes) wrong.push(`${d.src} is ${d.natural}, said to be ${d.sizes}`);
+    if (d.type !== (d.src.endsWith('.svg') ? 'image/svg+xml' : 'image/png')) wrong.push(`${d.src} is said to be ${d.type}`);
+    if (d.purpose.includes('maskable') && (d.seeThrough || d.outside || d.drawnInside < 0.05))
+      wrong.push(`the maskable ${d.src} has ${d.seeThrough} pixels to see through, ${d.outside} drawn outside the mask's circle, ` +
+        `${(100 * d.drawnInside).toFixed(1)} % drawn inside`);
+  }
+  const pngs = drawn.filter((d) => d.type === 'image/png' && d.purpose.includes('any')).map((d) => d.sizes);
+  if (!pngs.includes('192x192') || !pngs.includes('512x512') || !drawn.some((d) => d.purpose.includes('maskable')))
+    wrong.push(`the icons are ${drawn.map((d) => `${d.src} (${d.sizes}, ${d.purpose})`).join(', ')}`);
+  if (wrong.length) throw new Error(where(`the manifest: ${wrong.join('; ')}`));
+}
+
+// The worker's version is the build's: the same files give the same version, and a change to any one of
+// them (a byte of the script, of the core, of an icon) another, so that a new build replaces the old cache.
+async function checkWorkerVersion(where) {
+  const built = path.dirname(path.resolve(args.page));
+  const source = path.join(__dirname, '..');
+  const versionOf = (text) => /const VERSION = '([0-9a-f]{16})';/.exec(text)?.[1];
+  const version = versionOf(fs.readFileSync(path.join(built, 'service-worker.js'), 'utf8'));
+  const files = /const FILES = '([^']*)'/.exec(fs.readFileSync(path.join(built, 'service-worker.js'), 'utf8'))[1].split(' ');
+  const scratch = fs.mkdtempSync(path.join(os.tmpdir(), 'mailcode-web-'));
+  try {
+    const versions = [];
+    for (const changed of [null, 'page.js', 'mailcode-core.js', 'icon-maskable-512.png']) {
+      for (const file of files) fs.copyFileSync(path.join(built, file), path.join(scratch, file));
+      if (changed) {
+        const bytes = fs.readFileSync(path.join(scratch, changed));
+        bytes[bytes.length >> 1] ^= 1;
+        fs.writeFileSync(path.join(scratch, changed), bytes);
+      }
+      const output = path.join(scratch, 'service-worker.js');
+      const r = await run(args.cmake ?? 'cmake', [`-DSOURCE=${path.join(source, 'service-worker.js')}`, `-DOUTPUT=${output}`,
+        `-DDIR=${scratch}`, `-DFILES=${files.join(';')}`, '-P', path.join(source, 'service-worker.cmake')]);
+      if (r.status !== 0) throw new Error(where(`versioning the worker failed: ${r.stderr.toString().slice(0, 300)}`));
+      versions.push([changed ?? 'nothing', versionOf(fs.readFileSync(output, 'utf8'))]);
+    }
+    if (versions[0][1] !== version || new Set(versions.map((v) => v[1])).size !== versions.length)
+      throw new Error(where(`the build's worker has version ${version}; with a byte changed in: ${versions.map((v) => v.join(' → ')).join(', ')}`));
+  } finally {
+    fs.rmSync(scratch, {recursive: true, force: true});
+  }
 }
 
 // The page at the widths of a small phone, a common one and a desktop, for a person to look at.
