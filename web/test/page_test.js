@@ -859,13 +859,16 @@ async function checkLongTexts(page, url, where) {
 
   const after = await mailcodeCode(['2', '13', '7', '255', '65535', '30', '150', '9', '20']);
   const tooLong = (await decodeAll(['A'.repeat(1025)], where))[0].reason;
-  // 2 MB of ASCII in a link; 3 MB of UTF-8 (a million full-width zeros) pasted. Chromium takes seconds to
-  // follow a link of megabytes, even to an empty page, and over HTTP its time grows faster than the link
-  // (some 20 s for one megabyte): there the link is of 200 kB, as the page's script is the same.
-  const linkBytes = url.startsWith('file:') ? 2_000_000 : 200_000;
-  for (const [how, long] of [['link', 'A'.repeat(linkBytes)], ['paste', '０'.repeat(1_000_000)]]) {
+  // 2 MB of ASCII in a link; 3 MB of UTF-8 (a million full-width zeros) pasted. Chromium takes a while to
+  // follow a link of megabytes, even to an empty document, and longer on a busy machine: the page is given
+  // ten times what the browser takes, in this run, to follow the same link to about:blank (the page takes
+  // two to five times that, idle or busy).
+  for (const [how, long] of [['link', 'A'.repeat(2_000_000)], ['paste', '０'.repeat(1_000_000)]]) {
     if (how === 'link') {
-      await open(page, url + fragmentOf(README_MAIL) + '&code=' + long, 40_000);
+      const link = fragmentOf(README_MAIL) + '&code=' + long;
+      const start = Date.now();
+      await page.goto('about:blank' + link, {timeout: 60_000});
+      await open(page, url + link, Math.max(5_000, 10 * (Date.now() - start)));
     } else {
       await open(page, url + fragmentOf(README_MAIL));
       await page.evaluate((t) => window.pageTest.paste(t), long);
