@@ -1054,7 +1054,8 @@ async function checkLabelsAndLayout(page, where) {
 
 // On a phone, the code stays on screen while the answers are typed: after an answer to the first question
 // and to the last, the bar with the code is inside the screen, on one line with its copy button, clear of
-// the field typed into, and shows mailcode's code; every field that Tab reaches is clear of it too.
+// the field typed into, and shows mailcode's code; every field that Tab or Shift+Tab reaches is clear
+// of it too.
 async function checkCodeInView(page, url, where) {
   for (const [width, height] of [[320, 640], [360, 740]]) {
     await page.setViewportSize({width, height});
@@ -1091,12 +1092,15 @@ async function checkCodeInView(page, url, where) {
       if (!s.inside || s.covers || s.lines !== 1 || !s.copyBeside || s.code !== expected)
         throw new Error(where(`${width}×${height}, after ${what} (focus on ${s.focused}): ${JSON.stringify(s)}; mailcode's ${expected}`));
     }
-    await page.focus(control('purpose'));
-    for (;;) {
-      const s = await look();
-      if (s.covers) throw new Error(where(`${width}×${height}: the code's bar covers ${s.focused}, which has the focus`));
-      await page.keyboard.press('Tab');
-      if (!(await page.evaluate(() => Boolean(document.activeElement.closest('#mail'))))) break;
+    // Down the form and back up it: going up, each field comes into sight at the top, where the bar is.
+    for (const [start, key] of [['purpose', 'Tab'], ['rewardItem', 'Shift+Tab']]) {
+      await page.focus(control(start));
+      for (;;) {
+        const s = await look();
+        if (s.covers) throw new Error(where(`${width}×${height}, by ${key}: the code's bar covers ${s.focused}, which has the focus`));
+        await page.keyboard.press(key);
+        if (!(await page.evaluate(() => Boolean(document.activeElement.closest('#mail'))))) break;
+      }
     }
   }
   await page.setViewportSize({width: 1000, height: 900});
