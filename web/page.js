@@ -85,6 +85,9 @@
       for (let n = 0, q; (q = question(i, n)) !== ''; ++n) lines.push(q);
       fields.push({index: i, name: name(i), label: label(i), max: 2 ** width(i) - 1, question: lines[0], menu: lines.slice(1)});
     }
+    // The decoder's words for a text longer than it reads: those for an answer too long for the buffer.
+    read(capacity + 1);
+    const tooLong = readReason();
     const reasons = fn('mailcode_reason_names', 'string', [])().split(' ');
     const unhinted = reasons.filter((name) => !REASON_HINTS[name]);
     if (unhinted.length) throw new Error(`no English for the reasons ${unhinted}`);
@@ -114,6 +117,10 @@
       fields,
       reasons,
       suggestionsHead,
+      tooLong,
+      capacity,
+      // Whether the core can be given this text at all.
+      fits: (text) => hand(text) <= capacity,
       asks: (i, purpose) => asks(i, purpose) === 1,
       encode: (values) => encode(...values),
       // The value that `mailcode` reads from this answer to field i, when it is one the field holds; or null.
@@ -258,7 +265,10 @@
         const max = f.max;
         const v = answerOf(f, rawOf(c));
         const ok = v !== null;
-        setInvalid(c, ok ? '' : f === purposeField ? `0～${max}から選んでください (choose one of 0 to ${max})`
+        // An answer padded past what the core is given may still be a number to mailcode: not one out of
+        // range, then, but too long for this page.
+        setInvalid(c, ok ? '' : !core.fits(rawOf(c)) ? `${core.tooLong} (too long: the page reads at most ${core.capacity} bytes of an answer)`
+          : f === purposeField ? `0～${max}から選んでください (choose one of 0 to ${max})`
           : `0～${max}の数を入れてください (a whole number from 0 to ${max})`);
         valid &&= ok;
         values.push(ok ? v : 0);
@@ -268,12 +278,13 @@
       $('code-missing').hidden = code !== '';
       $('copy').disabled = code === '';
       $('copy-status').textContent = '';
+      $('share-status').textContent = '';
     }
 
     // The code in its groups, each kept on one line; the separators between them stay in its text.
-    function showCode(code) {
+    function showCode(code, where = $('code')) {
       const parts = code === '' ? [] : code.split(SEP);
-      $('code').replaceChildren(
+      where.replaceChildren(
         ...parts.flatMap((group, k) => [...(k ? [SEP] : []), el('span', {class: 'group', text: group})]));
     }
 
@@ -289,6 +300,12 @@
       else $('reader').removeAttribute('aria-invalid');
       $('to-form').disabled = !r.ok;
       $('to-form-status').textContent = '';
+      // The code found, as the programs print it: a valid code is one that the encoder makes of its fields.
+      const found = r.ok ? core.encode(r.values) : '';
+      showCode(found, $('read-code'));
+      $('read-result').hidden = found === '';
+      $('copy-read-status').textContent = '';
+      fitReader();
       showSuggestions(r.suggestions);
       for (const f of core.fields) {
         const v = r.ok ? r.values[f.index] : null;
@@ -336,9 +353,19 @@
       $('to-form').focus();
     }
 
+    // The reader's box grows with its text, as far as the style lets it. A text longer than the core reads
+    // takes the most at once, in lines that are not wrapped: wrapping megabytes takes a browser minutes.
+    function fitReader() {
+      const box = $('reader');
+      const long = box.value.length > core.capacity;
+      box.classList.toggle('long', long);
+      box.style.height = '';
+      box.style.height = long ? '100em' : `${box.scrollHeight + box.offsetHeight - box.clientHeight}px`;
+    }
+
     // The fragment of the page as it stands: the answers asked (0s left out but for the purpose) and the
-    // reader's text.
-    function fragment() {
+    // reader's text, unless left out.
+    function fragment(withReader = true) {
       const purpose = purposeOf();
       const parts = [];
       for (const f of core.fields) {
@@ -347,7 +374,7 @@
         if (f === purposeField || raw !== '0') parts.push(`${f.name}=${encodeURIComponent(raw)}`);
       }
       // A text too long to read is left out: it would only make the link too long to follow.
-      if ($('reader').value !== '' && lastRead?.reasonName !== 'tooLong')
+      if (withReader && $('reader').value !== '' && lastRead?.reasonName !== 'tooLong')
         parts.push(`code=${encodeURIComponent($('reader').value)}`);
       return `#${parts.join('&')}`;
     }
@@ -463,23 +490,73 @@
       controls.purpose.input.focus();
     });
 
-    $('copy').addEventListener('click', async () => {
-      const code = $('code').textContent;
-      if (code === '') return;
-      let copied = false;
+    // Copies a text through the clipboard interface; without it (or its permission), selects the text as
+    // the page shows it in `shown`, or in a box of its own, and copies that the old way.
+    async function copyText(text, shown) {
       try {
-        await navigator.clipboard.writeText(code);
-        copied = true;
+        await navigator.clipboard.writeText(text);
+        return true;
       } catch {
-        // Without the clipboard interface (or its permission): copy the selected code the old way.
-        const range = document.createRange();
-        range.selectNodeContents($('code'));
-        getSelection().removeAllRanges();
-        getSelection().addRange(range);
-        copied = document.execCommand('copy');
+        const focused = document.activeElement;
+        const box = shown ? null : document.body.appendChild(el('textarea', {class: 'offscreen', readonly: ''}));
+        if (box) {
+          box.value = text;
+          box.select();
+        } else {
+          const range = document.createRange();
+          range.selectNodeContents(shown);
+          getSelection().removeAllRanges();
+          getSelection().addRange(range);
+        }
+        const copied = document.execCommand('copy');
+        box?.remove();
+        focused?.focus();  // back on the button, which a selected box would have taken it from
+        return copied;
       }
-      $('copy-status').textContent = copied ? 'コピーしました (copied)' : 'コピーできません: 選んでコピーしてください (select and copy it)';
+    }
+    // A short word on what a button did, gone after a few seconds.
+    const timers = new Map();
+    function say(status, text) {
+      clearTimeout(timers.get(status));
+      status.textContent = text;
+      timers.set(status, setTimeout(() => { status.textContent = ''; }, 4000));
+    }
+    for (const [button, shown, status] of [['copy', 'code', 'copy-status'], ['copy-read', 'read-code', 'copy-read-status']]) {
+      $(button).addEventListener('click', async () => {
+        const code = $(shown).textContent;
+        if (code === '') return;
+        const copied = await copyText(code, $(shown));
+        say($(status), copied ? 'コピーしました (copied)' : 'コピーできません: 選んでコピーしてください (select and copy it)');
+      });
+    }
+
+    // The link to the mail in the form (the reader's text left out), through the system's share sheet
+    // where the browser has one, else to the clipboard.
+    $('share').disabled = false;
+    $('share').addEventListener('click', async () => {
+      endStep();
+      const url = location.href.replace(/#.*/, '') + fragment(false);
+      if (navigator.share) {
+        try {
+          await navigator.share({title: document.title, url});
+          say($('share-status'), '共有しました (shared)');
+          return;
+        } catch (e) {
+          if (e.name === 'AbortError') return;  // the share sheet was closed
+        }
+      }
+      const copied = await copyText(url);
+      say($('share-status'), copied ? 'リンクをコピーしました (link copied)'
+        : 'コピーできません: アドレス欄からコピーしてください (copy it from the address bar)');
     });
+
+    // The way down to the reader on a phone, which leaves the fragment (the page's state) alone.
+    document.querySelector('.jump').addEventListener('click', (e) => {
+      e.preventDefault();
+      $('read-title').scrollIntoView({block: 'start'});
+      $('reader').focus({preventScroll: true});
+    });
+    addEventListener('resize', fitReader);
 
     apply(location.hash);
     $('status').hidden = true;
@@ -495,5 +572,11 @@
     MailCore().then((m) => start(wrap(m))).catch(fail);
   } catch (error) {
     fail(error);
+  }
+
+  // Served from a host, the page keeps its files for use offline (service-worker.js); opened from disk, it
+  // has them already, and browsers run no service worker there.
+  if ('serviceWorker' in navigator && /^https?:$/.test(location.protocol)) {
+    navigator.serviceWorker.register('service-worker.js').catch(() => { /* the page works without it */ });
   }
 })();

@@ -8,7 +8,7 @@
 //
 //   node page_test.js --page build-test/web/index.html --mailcode build-test/mailcode
 //                     --decode build-test/mailcode-decode --encode build-test/mailcode-encode
-//                     [--mails 300] [--seed 1] [--screenshot FILE]
+//                     [--mails 300] [--seed 1] [--screenshot FILE] [--screenshots DIR] [--cmake cmake]
 //
 // The browser is $MAILCODE_CHROMIUM, or chromium on the PATH.
 'use strict';
@@ -16,16 +16,19 @@
 const {spawn} = require('node:child_process');
 const fs = require('node:fs');
 const http = require('node:http');
+const os = require('node:os');
 const path = require('node:path');
 const {pathToFileURL} = require('node:url');
 
 const started = Date.now();
 const args = parseArgs(process.argv.slice(2));
 let chromium;
+let axeFile;
 try {
   ({chromium} = require('playwright-core'));
+  axeFile = require.resolve('axe-core/axe.min.js');
 } catch {
-  quit('playwright-core is missing: run `npm ci` in web/test (tools/install-deps --all does)');
+  quit('playwright-core or axe-core is missing: run `npm ci` in web/test (tools/install-deps --all does)');
 }
 // Everything here is bounded; this is the bound of the whole.
 setTimeout(() => quit('took longer than 240 s'), 240_000).unref();
@@ -76,6 +79,7 @@ async function main() {
       await checkOrigin(browser, origin, server, n, rng, counts);
     }
     if (args.screenshot) await screenshot(browser, origins[0].url, args.screenshot);
+    if (args.screenshots) await screenshots(browser, origins[0].url, args.screenshots);
   } finally {
     await browser.close();
     await server.close();
@@ -111,6 +115,7 @@ async function checkOrigin(browser, origin, server, mailCount, rng, counts) {
   try {
     await open(page, origin.url);
     await checkLabelsAndLayout(page, where);
+    await checkLiveRegions(page, origin.url, where);
     const typed = await typeMails(page, mailCount, rng, counts, where);
     await checkAgainstMailcode(typed, where);
     await checkReader(page, typed.filter((m) => m.code !== '').map((m) => m.code), rng, counts, where);
@@ -125,6 +130,17 @@ async function checkOrigin(browser, origin, server, mailCount, rng, counts) {
     // The layout is the same whichever way the page came.
     if (origin.name === 'file') await checkPhones(page, origin.url, typed.slice(0, 40), where);
     if (origin.name === 'http') await checkCopy(context, page, server.url, where);
+    await checkEachSuggestion(page, origin.url, where);
+    await checkRanges(page, origin.url, where);
+    await checkPaddedAnswers(page, origin.url, where);
+    await checkReadCode(page, origin.url, typed.filter((m) => m.code !== '').map((m) => m.code), rng, where);
+    if (origin.name === 'file') {
+      await checkCodeInView(page, origin.url, where);
+      await checkReaderBox(page, origin.url, where);
+      await checkKeyboard(page, origin.url, where);
+      await checkAxe(page, origin.url, where);
+    }
+    if (origin.name === 'http') await checkCopyAndShare(context, page, origin.url, where);
   } catch (error) {
     // What the page said before a check failed often tells why.
     if (problems.length) error.message += `\n${where(problems.join('\n'))}`;
@@ -133,6 +149,8 @@ async function checkOrigin(browser, origin, server, mailCount, rng, counts) {
   if (problems.length) throw new Error(where(problems.join('\n')));
   await context.close();
   if (origin.name === 'http') await checkServed(browser, origin.url, server, where);
+  if (origin.name === 'http') await checkOffline(browser, origin.url, server, where);
+  if (origin.name === 'http') await checkWorkerVersion(where);
 }
 
 // Over HTTP the browser asks for nothing that the server lacks: not even the icon that it looks for
@@ -149,10 +167,10 @@ async function checkServed(browser, url, server, where) {
 }
 
 // A new document each time, as a link opens it (not a jump within the page already open).
-async function open(page, url) {
+async function open(page, url, timeout = 5_000) {
   await page.goto('about:blank');
-  await page.goto(url);
-  await page.waitForSelector('body[data-ready], .status.failed', {timeout: 10_000});
+  await page.goto(url, {timeout});
+  await page.waitForSelector('body[data-ready], .status.failed', {timeout: timeout + 5_000});
   const failed = await page.$('.status.failed');
   if (failed) throw new Error(`the page did not start: ${await failed.textContent()}`);
 }
@@ -904,10 +922,16 @@ async function checkLongTexts(page, url, where) {
 
   const after = await mailcodeCode(['2', '13', '7', '255', '65535', '30', '150', '9', '20']);
   const tooLong = (await decodeAll(['A'.repeat(1025)], where))[0].reason;
-  // 2 MB of ASCII in a link; 3 MB of UTF-8 (a million full-width zeros) pasted.
+  // 2 MB of ASCII in a link; 3 MB of UTF-8 (a million full-width zeros) pasted. Chromium takes a while to
+  // follow a link of megabytes, even to an empty document, and longer on a busy machine: the page is given
+  // ten times what the browser takes, in this run, to follow the same link to about:blank (the page takes
+  // two to five times that, idle or busy).
   for (const [how, long] of [['link', 'A'.repeat(2_000_000)], ['paste', '０'.repeat(1_000_000)]]) {
     if (how === 'link') {
-      await open(page, url + fragmentOf(README_MAIL) + '&code=' + long);
+      const link = fragmentOf(README_MAIL) + '&code=' + long;
+      const start = Date.now();
+      await page.goto('about:blank' + link, {timeout: 60_000});
+      await open(page, url + link, Math.max(5_000, 10 * (Date.now() - start)));
     } else {
       await open(page, url + fragmentOf(README_MAIL));
       await page.evaluate((t) => window.pageTest.paste(t), long);
@@ -984,6 +1008,9 @@ async function checkPhones(page, url, mails, where) {
           scrollTo(0, toEnd ? document.documentElement.scrollHeight : 0);
           const out = [];
           const box = document.querySelector('.result').getBoundingClientRect();
+          // Held at the top of a phone's screen, the bar covers what scrolls under it, as it must; that
+          // it never covers the answer being typed is checkCodeInView's.
+          if (getComputedStyle(document.querySelector('.result')).position === 'sticky' && Math.abs(box.top) < 0.5) return out;
           const meets = (a, b) => a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
           for (const e of document.querySelectorAll('.question, input, select, button, #reader, .fields')) {
             if (!e.checkVisibility() || e.closest('.result')) continue;
@@ -1047,9 +1074,34 @@ async function checkCopy(context, page, origin, where) {
   if (copied !== (await state(page)).code) throw new Error(where(`the copy button copied ${JSON.stringify(copied)}`));
 }
 
+// What changes as answers are typed or a code is pasted is told to a screen reader politely: the code (or
+// the word that there is none) and the reader's reason are each inside a polite live region, which stays
+// on the page whether or not it has something to say, so that what comes into it is announced.
+async function checkLiveRegions(page, url, where) {
+  await open(page, url + fragmentOf(README_MAIL));
+  const look = () => page.evaluate(() => Object.fromEntries(['code', 'reason'].map((id) => {
+    const region = document.getElementById(id).closest('[aria-live]');
+    if (region && !region.dataset.region) region.dataset.region = id;
+    return [id, {region: region?.dataset.region, live: region?.getAttribute('aria-live'), shown: Boolean(region?.checkVisibility()),
+      text: region?.innerText.trim() ?? ''}];
+  })));
+  const steps = [['a code', () => {}, (s) => s.code.text === README_CODE],
+    ['no code', () => typeInto(page, 'dungeon', '128'), (s) => s.code.text !== '' && !s.code.text.includes('０')],
+    ['a code again', () => typeInto(page, 'dungeon', '12'), (s) => s.code.text === README_CODE],
+    ['a slip read', () => page.fill('#reader', README_SLIP), (s) => s.reason.text !== ''],
+    ['a code read', () => page.fill('#reader', README_CODE), (s) => true],
+    ['a slip again', () => page.fill('#reader', README_SLIP), (s) => s.reason.text !== '']];
+  for (const [what, act, says] of steps) {
+    await act();
+    const s = await look();
+    const wrong = Object.entries(s).filter(([id, r]) => r.region !== id || r.live !== 'polite' || !r.shown);
+    if (wrong.length || !says(s)) throw new Error(where(`with ${what}, the live regions are ${JSON.stringify(s)}`));
+  }
+}
+
 // Every question labelled, and a phone's width shown without sideways scrolling.
 async function checkLabelsAndLayout(page, where) {
-  const unlabelled = await page.evaluate(() => [...document.querySelectorAll('input, select, button')]
+  const unlabelled = await page.evaluate(() => [...document.querySelectorAll('input, select, button, textarea')]
     .filter((e) => e.checkVisibility() && !(e.labels?.[0]?.textContent.trim() || e.textContent.trim()))
     .map((e) => e.name || e.id));
   if (unlabelled.length) throw new Error(where(`controls without a label: ${unlabelled}`));
@@ -1057,6 +1109,430 @@ async function checkLabelsAndLayout(page, where) {
   const width = await page.evaluate(() => document.documentElement.scrollWidth);
   await page.setViewportSize({width: 1000, height: 900});
   if (width > 360) throw new Error(where(`on a 360 px wide screen the page is ${width} px wide`));
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// The page on a phone, the buttons that each do their own thing, the answers at their edges, the page kept
+// offline and read by a screen reader.
+
+// On a phone, the code stays on screen while the answers are typed: after an answer to the first question
+// and to the last, the bar with the code is inside the screen, on one line with its copy button, clear of
+// the field typed into, and shows mailcode's code; every field that Tab or Shift+Tab reaches is clear
+// of it too.
+async function checkCodeInView(page, url, where) {
+  for (const [width, height] of [[320, 640], [360, 740]]) {
+    await page.setViewportSize({width, height});
+    await open(page, url);
+    const look = () => page.evaluate(() => {
+      const bar = document.querySelector('.result').getBoundingClientRect();
+      const field = document.activeElement.getBoundingClientRect();
+      const code = document.getElementById('code');
+      const copy = document.getElementById('copy').getBoundingClientRect();
+      const tops = new Set();
+      for (const group of code.querySelectorAll('.group')) {
+        for (const r of group.getClientRects()) tops.add(Math.round(r.top));
+      }
+      return {
+        code: code.textContent,
+        inside: bar.top >= 0 && bar.bottom <= innerHeight && bar.left >= 0 && bar.right <= innerWidth,
+        covers: bar.top < field.bottom && field.top < bar.bottom,
+        lines: tops.size,
+        copyBeside: copy.top < bar.bottom && copy.bottom > bar.top && copy.right <= innerWidth,
+        focused: document.activeElement.id,
+      };
+    });
+    const answers = README_MAIL.map((a) => a[1]);
+    await page.focus(control('purpose'));
+    await page.keyboard.press('2');
+    const first = await look();
+    await jump(page, fragmentOf(README_MAIL.slice(0, -1)));
+    await page.focus(control('rewardItem'));
+    await page.keyboard.press('Control+A');
+    await page.keyboard.type('20');
+    const last = await look();
+    const [afterFirst, afterLast] = await Promise.all([mailcodeCode(['2', '0', '0', '0', '0', '0', '0', '0', '0']), mailcodeCode(answers)]);
+    for (const [what, s, expected] of [['the first answer', first, afterFirst], ['the last answer', last, afterLast]]) {
+      if (!s.inside || s.covers || s.lines !== 1 || !s.copyBeside || s.code !== expected)
+        throw new Error(where(`${width}×${height}, after ${what} (focus on ${s.focused}): ${JSON.stringify(s)}; mailcode's ${expected}`));
+    }
+    // Down the form and back up it: going up, each field comes into sight at the top, where the bar is.
+    for (const [start, key] of [['purpose', 'Tab'], ['rewardItem', 'Shift+Tab']]) {
+      await page.focus(control(start));
+      for (;;) {
+        const s = await look();
+        if (s.covers) throw new Error(where(`${width}×${height}, by ${key}: the code's bar covers ${s.focused}, which has the focus`));
+        await page.keyboard.press(key);
+        if (!(await page.evaluate(() => Boolean(document.activeElement.closest('#mail'))))) break;
+      }
+    }
+  }
+  await page.setViewportSize({width: 1000, height: 900});
+}
+
+// On the narrowest phone the reader's box shows the whole of what is pasted into it, a code or a line of
+// chat around one, with nothing to scroll; and the whole text reaches the core, which reads it as
+// mailcode-decode reads the same line.
+async function checkReaderBox(page, url, where) {
+  await page.setViewportSize({width: 320, height: 640});
+  await open(page, url);
+  const ascii = [...README_CODE].map((c) => ASCII_FORMS.get(c) ?? c).join('').replaceAll(SEP, ' ');
+  const texts = [README_CODE, README_CODE.replaceAll(SEP, ''), ascii, `  ${README_CODE.replaceAll(SEP, '\t')} `,
+    `今日のメールです。コード: ${README_CODE} よろしくお願いします！`, `救助お願いします→${ascii}（地下7階）`, README_SLIP];
+  const decoded = await decodeAll(texts.map((t) => t.replaceAll('\n', ' ')), where);
+  for (const [k, text] of texts.entries()) {
+    const s = await page.evaluate((t) => window.pageTest.paste(t), text);
+    const box = await page.evaluate(() => {
+      const e = document.getElementById('reader');
+      const r = e.getBoundingClientRect();
+      return {scroll: [e.scrollWidth - e.clientWidth, e.scrollHeight - e.clientHeight], left: r.left, right: r.right, value: e.value};
+    });
+    const shown = s.fields.map(([name, v]) => `${name}=${v}`).join(' ');
+    const expected = decoded[k].fields ?? FIELDS.map((f) => `${f.name}=`).join(' ');
+    if (box.scroll.some((n) => n > 0) || box.left < 0 || box.right > 320 || box.value !== text)
+      throw new Error(where(`320 px: the reader does not show all of ${JSON.stringify(text)}: ${JSON.stringify(box)}`));
+    if (shown !== expected || s.reason !== (decoded[k].reason ?? ''))
+      throw new Error(where(`read ${JSON.stringify(text)}: the page shows "${shown}" / "${s.reason}", mailcode-decode "${expected}" / "${decoded[k].reason ?? ''}"`));
+  }
+  await page.setViewportSize({width: 1000, height: 900});
+}
+
+// The code read, as the page shows it beside its copy button, is the code as mailcode prints it, however
+// it was pasted: for codes the form makes and for the one that only a second mail of a run makes.
+async function checkReadCode(page, url, codes, rng, where) {
+  const runOfTwo = await run(args.mailcode, [], ['2', '1', '1', '1', '1', '5', '150', '2', '3', '1',
+    '1', '2', '2', '2', '2', '7', '2', '3', '0'].join('\n') + '\n');
+  const second = (await fromCp932([runOfTwo.stdout]))[0].split('\n').filter((l) => CODE_LINE.test(l))[1];
+  await open(page, url);
+  for (const code of [second, ...codes.slice(0, 60)]) {
+    const text = variant(rng, code);
+    const shown = await page.evaluate((t) => {
+      window.pageTest.paste(t);
+      return document.getElementById('read-result').checkVisibility() ? document.getElementById('read-code').textContent : null;
+    }, text);
+    if (shown !== code) throw new Error(where(`read ${JSON.stringify(text)}: the page shows the code ${JSON.stringify(shown)}, not ${code}`));
+  }
+  const shown = await page.evaluate(() => {
+    window.pageTest.paste('ABC');
+    return document.getElementById('read-result').checkVisibility();
+  });
+  if (shown) throw new Error(where('a code read is shown for a text that is none'));
+}
+
+// Each suggestion button reads its own code: the fields that mailcode-decode reads from it.
+async function checkEachSuggestion(page, url, where) {
+  await open(page, url);
+  const {list} = (await page.evaluate((t) => window.pageTest.paste(t), README_SLIP)).suggestions;
+  const decoded = await decodeAll(list.map((s) => s.code), where);
+  if (list.length < 2 || new Set(list.map((s) => s.code)).size !== list.length)
+    throw new Error(where(`the suggestions for ${README_SLIP} are ${JSON.stringify(list)}`));
+  for (const [k, s] of list.entries()) {
+    await page.evaluate((t) => window.pageTest.paste(t), README_SLIP);
+    await page.click(`#suggestion-list button[data-suggestion="${k}"]`);
+    const after = await state(page);
+    const reader = await page.inputValue('#reader');
+    const fields = after.fields.map(([name, v]) => `${name}=${v}`).join(' ');
+    if (reader !== s.code || fields !== decoded[k].fields)
+      throw new Error(where(`suggestion ${k} (${s.code}) read ${reader}, fields "${fields}"; mailcode-decode "${decoded[k].fields}"`));
+  }
+}
+
+// Each number's range is its field's, and Up and Down step within it: Up from the largest value stays
+// there, Down from 0 stays at 0. The purpose's menu holds every purpose the field does.
+async function checkRanges(page, url, where) {
+  await open(page, url + '#purpose=3&rewardType=12');
+  const boxes = await page.evaluate(() => [...document.querySelectorAll('#mail input')].filter((e) => e.checkVisibility())
+    .map((e) => ({id: e.id, name: e.name.replace(/Other$/, ''), range: document.getElementById(e.getAttribute('aria-describedby').split(' ')[0]).textContent})));
+  const names = boxes.map((b) => b.name).sort().join();
+  const expectedNames = FIELDS.map((f) => f.name).filter((n) => n !== 'purpose').sort().join();
+  if (names !== expectedNames) throw new Error(where(`the boxes for purpose 3 and another reward type are [${names}]`));
+  const purposes = await page.evaluate(() => [...document.querySelectorAll('[data-question="purpose"] option')].map((o) => o.value));
+  if (purposes.join() !== Array.from({length: MAX.purpose + 1}, (_, n) => n).join()) throw new Error(where(`the purposes are [${purposes}]`));
+  for (const b of boxes) {
+    const max = MAX[b.name];
+    if (b.range !== `0–${max}`) throw new Error(where(`the range of ${b.name} reads ${b.range}, its field's is 0–${max}`));
+    for (const [from, key, to] of [[max, 'ArrowUp', max], [max - 1, 'ArrowUp', max], [0, 'ArrowDown', 0], [1, 'ArrowDown', 0], [0, 'ArrowUp', 1]]) {
+      await page.fill(`#${b.id}`, String(from));
+      await page.press(`#${b.id}`, key);
+      const value = await page.inputValue(`#${b.id}`);
+      const invalid = await page.getAttribute(`#${b.id}`, 'aria-invalid');
+      if (value !== String(to) || invalid) throw new Error(where(`${b.name} at ${from}, ${key}: ${value}${invalid ? ' (marked invalid)' : ''}, not ${to}`));
+    }
+  }
+}
+
+// An answer padded with zeros or white space past what the page hands the core: mailcode reads it as the
+// number, so the page must not call it out of range; it says, in the reader's words for a text too long,
+// that it is too long. The same answer within the bound is mailcode's number.
+async function checkPaddedAnswers(page, url, where) {
+  await open(page, url);
+  const tooLong = (await page.evaluate(() => window.pageTest.paste('A'.repeat(1025)))).reason;
+  const fits = (pad) => pad.repeat(1024 - 1) + '1';
+  const cases = [['0'.repeat(1100) + '1', false], [' '.repeat(1100) + '1', false], ['　'.repeat(400) + '1', false],
+    [fits('0'), true], [fits(' '), true]];
+  for (const [text, valid] of cases) {
+    await jump(page, `#purpose=0&dungeon=${encodeURIComponent(text)}`);
+    const said = await page.textContent('[data-question="dungeon"] .error');
+    const s = await state(page);
+    const expected = await mailcodeCode(['0', text, '0', '0', '0', '0', '0', '0']);
+    const one = await mailcodeCode(['0', '1', '0', '0', '0', '0', '0', '0']);
+    const what = `dungeon of ${Buffer.byteLength(text)} bytes (${JSON.stringify(text.slice(0, 3))}… 1)`;
+    if (expected !== one) throw new Error(where(`mailcode does not read the ${what} as 1`));
+    if (valid ? s.code !== expected : s.code !== '' || !tooLong || !said.startsWith(tooLong) || !/too long/.test(said))
+      throw new Error(where(`${what}: code ${JSON.stringify(s.code)}, "${said}"; mailcode's ${expected}, the reader's "${tooLong}"`));
+  }
+  await page.fill(control('dungeon'), '0'.repeat(2000) + '5', now);
+  const said = await page.textContent('[data-question="dungeon"] .error');
+  if (!said.startsWith(tooLong)) throw new Error(where(`2001 bytes typed into the dungeon: "${said}"`));
+}
+
+// The link down to the reader and the whole page by keyboard: Tab from the top reaches every control on
+// the page, the first being the link, which takes the focus to the reader and leaves the fragment as it was.
+async function checkKeyboard(page, url, where) {
+  await page.setViewportSize({width: 360, height: 740});
+  const hash = fragmentOf(README_MAIL) + '&code=' + encodeURIComponent(README_SLIP);
+  await open(page, url + hash);
+  const controls = await page.evaluate(() => [...document.querySelectorAll('a[href], button, input, select, textarea')]
+    .filter((e) => e.checkVisibility() && !e.disabled).map((e, k) => (e.dataset.key = String(k))));
+  const reached = new Set();
+  await page.evaluate(() => document.activeElement?.blur());
+  for (let n = 0; n < controls.length + 5; ++n) {
+    await page.keyboard.press('Tab');
+    const key = await page.evaluate(() => document.activeElement?.dataset.key);
+    if (n === 0 && key !== '0') throw new Error(where(`the first Tab goes to ${key}, not to the link to the reader`));
+    if (key !== undefined) reached.add(key);
+  }
+  const missed = controls.filter((k) => !reached.has(k));
+  if (missed.length) throw new Error(where(`Tab never reaches these controls: ${missed.join()}`));
+  await page.focus('.jump');
+  await page.keyboard.press('Enter');
+  const after = await page.evaluate(() => {
+    const r = document.getElementById('reader').getBoundingClientRect();
+    return {focused: document.activeElement.id, hash: location.hash, inside: r.top >= 0 && r.bottom <= innerHeight};
+  });
+  if (after.focused !== 'reader' || after.hash !== hash || !after.inside)
+    throw new Error(where(`the link to the reader: focus on ${after.focused}, in sight ${after.inside}, fragment ${short(after.hash)}`));
+  await page.setViewportSize({width: 1000, height: 900});
+}
+
+// No violation that axe-core finds, at a phone's width and a desktop's, in light and dark, with the
+// reader's suggestions shown, with a code read, and with an answer marked wrong.
+async function checkAxe(page, url, where) {
+  // (Without its preload, which fetches the style sheets anew: a page from disk may not.)
+  const hashes = [fragmentOf(README_MAIL) + '&code=' + encodeURIComponent(README_SLIP),
+    fragmentOf(README_MAIL) + '&code=' + encodeURIComponent(README_CODE), '#purpose=3&dungeon=128&rewardType=12'];
+  for (const [width, height] of [[360, 740], [1280, 800]]) {
+    await page.setViewportSize({width, height});
+    for (const colorScheme of ['light', 'dark']) {
+      await page.emulateMedia({colorScheme});
+      for (const hash of hashes) {
+        await open(page, url + hash);
+        await page.addScriptTag({path: axeFile});
+        const violations = await page.evaluate(async () => (await window.axe.run(document, {resultTypes: ['violations'], preload: false}))
+          .violations.map((v) => `${v.id} (${v.impact}): ${v.nodes.slice(0, 3).map((n) => n.target.join(' ')).join(', ')}` +
+            `${v.nodes.length > 3 ? ` and ${v.nodes.length - 3} more` : ''}`));
+        if (violations.length) throw new Error(where(`axe-core at ${width} px, ${colorScheme}, ${hash.slice(0, 40)}…: ${violations.join('; ')}`));
+      }
+    }
+  }
+  await page.emulateMedia({colorScheme: null});
+  await page.setViewportSize({width: 1000, height: 900});
+}
+
+// The code read copied as it is printed; the link shared through the system's share sheet where there is
+// one, and copied where there is none; either link opens the same mail, without the reader's text.
+async function checkCopyAndShare(context, page, url, where) {
+  const ascii = [...README_CODE].map((c) => ASCII_FORMS.get(c) ?? c).join('').replaceAll(SEP, '');
+  await open(page, url + fragmentOf(README_MAIL) + '&code=' + encodeURIComponent(ascii));
+  await page.click('#copy-read');
+  const copied = await page.evaluate(() => navigator.clipboard.readText());
+  const said = await page.textContent('#copy-read-status');
+  if (copied !== README_CODE || !said) throw new Error(where(`the code read was copied as ${JSON.stringify(copied)} ("${said}")`));
+
+  const expected = await mailcodeCode(README_MAIL.map((a) => a[1]));
+  for (const how of ['share', 'clipboard']) {
+    await open(page, url + fragmentOf(README_MAIL) + '&code=' + encodeURIComponent(ascii));
+    await typeInto(page, 'floor', '8');  // a change not yet written to the fragment when the button is pressed
+    await page.evaluate((withShare) => {
+      window.shared = null;
+      Object.defineProperty(navigator, 'share', {configurable: true,
+        value: withShare ? async (data) => { window.shared = data; } : undefined});
+    }, how === 'share');
+    await page.evaluate(() => navigator.clipboard.writeText(''));
+    await page.click('#share');
+    await page.waitForFunction(() => document.getElementById('share-status').textContent !== '');
+    const link = await page.evaluate((h) => (h === 'share' ? window.shared?.url : navigator.clipboard.readText()), how);
+    const other = await page.evaluate((h) => (h === 'share' ? navigator.clipboard.readText() : window.shared), how);
+    if (!link?.startsWith(url) || link.includes('code=') || other) throw new Error(where(`${how}: the link is ${short(link ?? '')}, and ${JSON.stringify(other)} went the other way`));
+    await open(page, link);
+    const s = await state(page);
+    const changed = await mailcodeCode(README_MAIL.map(([k, v]) => (k === 'floor' ? '8' : v)));
+    if (s.code !== changed || s.code === expected) throw new Error(where(`${how}: the link opens the code ${s.code}, not ${changed}`));
+  }
+}
+
+// Served over HTTP: the page can be installed, its service worker is ready and keeps every file of the
+// build under the build's version, and with the network off a reload still makes codes. A new build's
+// worker (another version) replaces the old cache.
+async function checkOffline(browser, url, server, where) {
+  const context = await browser.newContext();
+  await context.addInitScript(pageHelpers);
+  const problems = [];
+  const page = await context.newPage();
+  page.on('pageerror', (e) => problems.push(`page error: ${e.message}`));
+  const worker = fs.readFileSync(path.join(path.dirname(path.resolve(args.page)), 'service-worker.js'), 'utf8');
+  const version = /const VERSION = '([0-9a-f]{16})';/.exec(worker)?.[1];
+  const files = /const FILES = '([^']*)'/.exec(worker)?.[1].split(' ') ?? [];
+  const built = fs.readdirSync(path.dirname(path.resolve(args.page))).filter((f) => f !== 'service-worker.js').sort();
+  if (!version || files.slice().sort().join() !== built.join())
+    throw new Error(where(`the service worker has version ${version} and keeps [${files}]; the build has [${built}]`));
+  try {
+    await open(page, url);
+    await page.evaluate(() => navigator.serviceWorker.ready);
+    const cdp = await context.newCDPSession(page);
+    // A test's browser context is a private window, where nothing installs: that says nothing of the page.
+    const installabilityErrors = (await cdp.send('Page.getInstallabilityErrors')).installabilityErrors
+      .filter((e) => e.errorId !== 'in-incognito');
+    const manifest = await cdp.send('Page.getAppManifest');
+    if (installabilityErrors.length || manifest.errors.length)
+      throw new Error(where(`not installable: ${JSON.stringify(installabilityErrors)} ${JSON.stringify(manifest.errors)}`));
+    await checkManifest(page, url, where);
+    const kept = await page.evaluate(async () => Promise.all((await caches.keys()).map(async (key) =>
+      [key, (await (await caches.open(key)).keys()).map((r) => r.url.replace(/^.*\//, '')).sort()])));
+    if (kept.length !== 1 || kept[0][0] !== `mailcode-web-${version}` || kept[0][1].join() !== built.join())
+      throw new Error(where(`the caches are ${JSON.stringify(kept)}`));
+
+    await context.setOffline(true);
+    for (const target of [url, url.replace(/index\.html$/, '') + fragmentOf(README_MAIL)]) {
+      await open(page, target);
+      const controlled = await page.evaluate(() => Boolean(navigator.serviceWorker.controller));
+      const s = await enterInPage(page, {purpose: '2', values: Object.fromEntries(README_MAIL)});
+      const expected = await mailcodeCode(README_MAIL.map((a) => a[1]));
+      if (!controlled || s.state.code !== expected) throw new Error(where(`offline, ${target}: code ${s.state.code}, mailcode's ${expected}`));
+    }
+    // And the same document reloaded, as a player does with the network gone.
+    await page.reload();
+    await page.waitForSelector('body[data-ready], .status.failed');
+    const reloaded = await enterInPage(page, {purpose: '2', values: Object.fromEntries(README_MAIL.map(([k, v]) => [k, k === 'floor' ? '8' : v]))});
+    const afterReload = await mailcodeCode(README_MAIL.map(([k, v]) => (k === 'floor' ? '8' : v)));
+    if (reloaded.state.code !== afterReload) throw new Error(where(`offline, reloaded: code ${reloaded.state.code}, mailcode's ${afterReload}`));
+    await context.setOffline(false);
+
+    // The next build, as far as the browser can tell: another version of the worker.
+    server.override('/service-worker.js', worker.replace(version, 'f'.repeat(16)));
+    const after = await page.evaluate(async () => {
+      const registration = await navigator.serviceWorker.getRegistration();
+      await registration.update();
+      for (let n = 0; n < 100 && (await caches.keys()).join() !== 'mailcode-web-ffffffffffffffff'; ++n) await new Promise((done) => setTimeout(done, 50));
+      return caches.keys();
+    });
+    if (after.join() !== 'mailcode-web-ffffffffffffffff') throw new Error(where(`after a new build the caches are [${after}]`));
+  } finally {
+    server.override('/service-worker.js', null);
+    await context.close();
+  }
+  if (problems.length) throw new Error(where(problems.join('\n')));
+}
+
+// The manifest names the page, starts at it and has its colour; its icons are what they say they are: each
+// of its size, a square one of 192 and of 512 pixels, and a maskable one that fills its square and keeps
+// the envelope inside the circle that every mask leaves (40 % of the side from the centre).
+async function checkManifest(page, url, where) {
+  const found = await page.evaluate(async () => {
+    const manifestUrl = document.querySelector('link[rel="manifest"]').href;
+    const manifest = await (await fetch(manifestUrl)).json();
+    const icons = [...manifest.icons, {src: document.querySelector('link[rel="apple-touch-icon"]').href, sizes: '180x180', type: 'image/png'}];
+    const drawn = [];
+    for (const icon of icons) {
+      const image = new Image();
+      image.src = new URL(icon.src, manifestUrl).href;
+      await image.decode();
+      const side = 256;
+      const canvas = Object.assign(document.createElement('canvas'), {width: side, height: side});
+      const g = canvas.getContext('2d');
+      g.drawImage(image, 0, 0, side, side);
+      const {data} = g.getImageData(0, 0, side, side);
+      const corner = [...data.subarray(0, 3)];
+      let seeThrough = 0;
+      let outside = 0;
+      let drawnInside = 0;
+      for (let y = 0; y < side; ++y) {
+        for (let x = 0; x < side; ++x) {
+          const o = (y * side + x) * 4;
+          if (data[o + 3] < 255) ++seeThrough;
+          const differs = corner.some((c, k) => Math.abs(data[o + k] - c) > 8);
+          const r = Math.hypot(x + 0.5 - side / 2, y + 0.5 - side / 2);
+          if (differs && r > 0.4 * side) ++outside;
+          if (differs && r <= 0.4 * side) ++drawnInside;
+        }
+      }
+      drawn.push({src: icon.src, sizes: icon.sizes, type: icon.type, purpose: icon.purpose ?? 'any',
+        natural: `${image.naturalWidth}x${image.naturalHeight}`, seeThrough, outside, drawnInside: drawnInside / side ** 2});
+    }
+    const theme = document.querySelector('meta[name="theme-color"]').content;
+    return {manifest, drawn, theme, start: new URL(manifest.start_url, manifestUrl).href};
+  });
+  const {manifest: m, drawn} = found;
+  const wrong = [];
+  if (!m.name || !m.short_name || m.display !== 'standalone') wrong.push(`named ${m.name} / ${m.short_name}, shown ${m.display}`);
+  if (found.start !== url.replace(/#.*/, '')) wrong.push(`starts at ${found.start}`);
+  if (!m.theme_color || m.theme_color !== found.theme) wrong.push(`theme colour ${m.theme_color}, the page's ${found.theme}`);
+  for (const d of drawn) {
+    if (d.type === 'image/png' && d.natural !== d.sizes) wrong.push(`${d.src} is ${d.natural}, said to be ${d.sizes}`);
+    if (d.type !== (d.src.endsWith('.svg') ? 'image/svg+xml' : 'image/png')) wrong.push(`${d.src} is said to be ${d.type}`);
+    if (d.purpose.includes('maskable') && (d.seeThrough || d.outside || d.drawnInside < 0.05))
+      wrong.push(`the maskable ${d.src} has ${d.seeThrough} pixels to see through, ${d.outside} drawn outside the mask's circle, ` +
+        `${(100 * d.drawnInside).toFixed(1)} % drawn inside`);
+  }
+  const pngs = drawn.filter((d) => d.type === 'image/png' && d.purpose.includes('any')).map((d) => d.sizes);
+  if (!pngs.includes('192x192') || !pngs.includes('512x512') || !drawn.some((d) => d.purpose.includes('maskable')))
+    wrong.push(`the icons are ${drawn.map((d) => `${d.src} (${d.sizes}, ${d.purpose})`).join(', ')}`);
+  if (wrong.length) throw new Error(where(`the manifest: ${wrong.join('; ')}`));
+}
+
+// The worker's version is the build's: the same files give the same version, and a change to any one of
+// them (a byte of the script, of the core, of an icon) another, so that a new build replaces the old cache.
+async function checkWorkerVersion(where) {
+  const built = path.dirname(path.resolve(args.page));
+  const source = path.join(__dirname, '..');
+  const versionOf = (text) => /const VERSION = '([0-9a-f]{16})';/.exec(text)?.[1];
+  const version = versionOf(fs.readFileSync(path.join(built, 'service-worker.js'), 'utf8'));
+  const files = /const FILES = '([^']*)'/.exec(fs.readFileSync(path.join(built, 'service-worker.js'), 'utf8'))[1].split(' ');
+  const scratch = fs.mkdtempSync(path.join(os.tmpdir(), 'mailcode-web-'));
+  try {
+    const versions = [];
+    for (const changed of [null, 'page.js', 'mailcode-core.js', 'icon-maskable-512.png']) {
+      for (const file of files) fs.copyFileSync(path.join(built, file), path.join(scratch, file));
+      if (changed) {
+        const bytes = fs.readFileSync(path.join(scratch, changed));
+        bytes[bytes.length >> 1] ^= 1;
+        fs.writeFileSync(path.join(scratch, changed), bytes);
+      }
+      const output = path.join(scratch, 'service-worker.js');
+      const r = await run(args.cmake ?? 'cmake', [`-DSOURCE=${path.join(source, 'service-worker.js')}`, `-DOUTPUT=${output}`,
+        `-DDIR=${scratch}`, `-DFILES=${files.join(';')}`, '-P', path.join(source, 'service-worker.cmake')]);
+      if (r.status !== 0) throw new Error(where(`versioning the worker failed: ${r.stderr.toString().slice(0, 300)}`));
+      versions.push([changed ?? 'nothing', versionOf(fs.readFileSync(output, 'utf8'))]);
+    }
+    if (versions[0][1] !== version || new Set(versions.map((v) => v[1])).size !== versions.length)
+      throw new Error(where(`the build's worker has version ${version}; with a byte changed in: ${versions.map((v) => v.join(' → ')).join(', ')}`));
+  } finally {
+    fs.rmSync(scratch, {recursive: true, force: true});
+  }
+}
+
+// The page at the widths of a small phone, a common one and a desktop, for a person to look at.
+async function screenshots(browser, url, dir) {
+  fs.mkdirSync(dir, {recursive: true});
+  const hash = fragmentOf(README_MAIL) + '&code=' + encodeURIComponent(README_SLIP);
+  for (const [width, height] of [[320, 640], [360, 740], [1280, 800]]) {
+    const page = await browser.newPage({viewport: {width, height}});
+    await open(page, url + hash);
+    await page.screenshot({path: path.join(dir, `page-${width}.png`), fullPage: true});
+    // Scrolled to the last answer, with the code's bar over the questions.
+    await page.focus(control('rewardItem'));
+    await page.screenshot({path: path.join(dir, `page-${width}-last-answer.png`)});
+    await page.close();
+  }
 }
 
 async function screenshot(browser, url, file) {
@@ -1154,10 +1630,16 @@ async function inPool(items, size, f) {
 // A static server for the page's folder on 127.0.0.1, on a free port, for GET only. It keeps each
 // request's path and the status it answered.
 function serve(root) {
-  const types = {'.html': 'text/html; charset=utf-8', '.js': 'text/javascript', '.css': 'text/css'};
+  const types = {'.html': 'text/html; charset=utf-8', '.js': 'text/javascript', '.css': 'text/css',
+    '.webmanifest': 'application/manifest+json', '.svg': 'image/svg+xml', '.png': 'image/png'};
   const requests = [];
+  const overrides = new Map();
   const server = http.createServer((req, res) => {
     res.on('finish', () => requests.push({url: req.url.slice(0, 80), status: res.statusCode}));
+    if (req.method === 'GET' && overrides.has(req.url)) {
+      res.writeHead(200, {'content-type': types[path.extname(req.url)]}).end(overrides.get(req.url));
+      return;
+    }
     let file = '';
     try {
       file = path.join(root, decodeURIComponent(new URL(req.url, 'http://x').pathname).replace(/^\/+/, ''));
@@ -1174,6 +1656,8 @@ function serve(root) {
     server.listen(0, '127.0.0.1', () => resolve({
       url: `http://127.0.0.1:${server.address().port}`,
       requests,
+      // Serves `text` for this path instead of the file, or the file again for null.
+      override: (where, text) => (text === null ? overrides.delete(where) : overrides.set(where, text)),
       close: () => new Promise((done) => { server.closeAllConnections(); server.close(done); }),
     }));
   });
