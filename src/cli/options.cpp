@@ -30,8 +30,11 @@ AnswerForm errorForm(const Answering& answering, EncodingChoice choice) {
           answering.errorEncoding != nullptr ? answering.errorEncoding(choice) : Encoding::Cp932};
 }
 
+// One of the help's texts, picked out of whichever language's HelpTexts.
+using HelpText = Text HelpTexts::*;
+
 // The mistake `what` of the help's texts, with `argument` for its %1, and the line that points to --help.
-int usageError(const ProgramSpec& program, OutputSink& errors, const AnswerForm& form, Text HelpTexts::*what,
+int usageError(const ProgramSpec& program, OutputSink& errors, const AnswerForm& form, HelpText what,
                std::string_view argument = {}) {
   write(errors, {program.name, ": ", filled((form.help.*what).in(form.encoding), {argument}), "\n",
                  filled(form.help.tryHelp.in(form.encoding), {program.name})});
