@@ -108,6 +108,6 @@ class BackgroundSink final : public OutputSink {
   std::thread thread_;
 };
 
-// Where a batch run's output goes: a BackgroundSink over `target`, made in `background`, whose thread
-// starts with the first full block where the process may use more than one processor.
+// Where a batch run's output goes: a BackgroundSink over `target`, made in `background`. It is made on
+// one processor too; the sink itself asks, with its first full block, whether a thread pays.
 OutputSink& batchOutput(OutputSink& target, std::size_t blockSize, std::optional<BackgroundSink>& background);
