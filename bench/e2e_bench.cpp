@@ -76,8 +76,10 @@
 #include "dialogue.h"
 #include "encode_session.h"
 #include "fd_streams.h"
+#include "mail_record.h"
 #include "memory_source.h"
 #include "questions.h"
+#include "texts.h"
 
 extern char** environ;
 
@@ -87,26 +89,76 @@ constexpr std::uint32_t ANSWER_SEED = 20240601;
 
 // ---- the answers ----------------------------------------------------------------------------------
 
+// The plainest model of what the dialogue must write for the answers below, kept apart from the
+// dialogue's code: each question's text as the format gives it, each answer set into one record that
+// lives through the whole run, each mail's code as the record's encoder makes it, and for an answer its
+// field cannot hold, the warning. The program, the byte-by-byte reference and this must all agree, so a
+// fault that the dialogue's quick and general ways share still shows.
+class DialogueModel {
+ public:
+  DialogueModel() {
+    for (const Text& t : texts::banner) out += t.cp932;
+  }
+
+  void ask(std::string_view question, Field f, std::int32_t v, long line, std::string_view label) {
+    out += question;
+    const std::int64_t most = (std::int64_t{1} << f.width) - 1;
+    if (v < 0 || v > most) {
+      const auto number = [](std::int64_t n) { return std::to_string(n); };
+      err += "mailcode: " + number(line);
+      err += text<"行目: ">.cp932;
+      err += label;
+      err += ": " + number(v);
+      err += text<" は 0～">.cp932;
+      err += number(most);
+      err += text<" に入らないため ">.cp932;
+      err += number(v & most);
+      err += text<" を書きます\n">.cp932;
+    }
+    record.setField(f, v);
+  }
+  void code() {
+    const CodeText& c = record.encode();
+    out.append(c.data(), CODE_TEXT_BYTES);
+    out += '\n';
+  }
+
+  std::string out, err;  // code page 932, as into a file
+  MailRecord record;
+};
+
 class AnswerWriter {
  public:
   explicit AnswerWriter(std::uint32_t seed, bool misfits = false) : rng_(seed), misfits_(misfits) {}
 
   // Appends the answers of `mails` mails in the order the dialogue asks for them; every go-on answer
-  // but the last is non-zero.
-  void mails(std::string& out, long mails) {
-    for (long m = 0; m < mails; ++m) {
+  // but the last is non-zero. With a model, tells it each question and answer.
+  void mails(std::string& out, long mails, DialogueModel* model = nullptr) {
+    DialogueModel ignored;
+    DialogueModel& m = model != nullptr ? *model : ignored;
+    const auto ask = [&](std::string_view question, Field f, std::int32_t v, std::string_view label = {}) {
+      m.ask(question, f, v, line_, label);
+      put(out, v);
+    };
+    for (long n = 0; n < mails; ++n) {
       const std::int32_t purpose = purposeAnswer();
-      put(out, purpose);
-      put(out, fieldValue(7));                                    // dungeon
-      put(out, fieldValue(7));                                    // floor
-      put(out, misfits_ ? uniform(256, 65535) : fieldValue(8));   // rescueText
-      put(out, fieldValue(16));                                   // mailId
-      put(out, fieldValue(9));                                    // client
-      if (purpose == 2 || purpose == 3) put(out, fieldValue(9));  // target
-      if (purpose > 2) put(out, fieldValue(8));                   // searchItem
-      put(out, rewardType());
-      put(out, fieldValue(8));  // rewardItem
-      put(out, m + 1 < mails ? goOn() : 0);
+      ask(text<"目的を入力してください\n0:私を助けて\n1:～を助けて\n2:～まで連れてって\n3:～が欲しい\n4:～を届けて\n">.cp932,
+          field::purpose, purpose);
+      m.record.setField(field::zero15, 0);
+      ask(text<"ダンジョン番号を入力して下さい\n">.cp932, field::dungeon, fieldValue(7));
+      ask(text<"階層を入力して下さい\n">.cp932, field::floor, fieldValue(7));
+      ask(text<"救助の文面を入力して下さい(0-255)\n">.cp932, field::rescueText,
+          misfits_ ? uniform(256, 65535) : fieldValue(8), text<"救助の文面">.cp932);
+      ask(text<"メールの識別IDを入力して下さい(0-65535)\n">.cp932, field::mailId, fieldValue(16));
+      ask(text<"依頼主を入力して下さい\n">.cp932, field::client, fieldValue(9));
+      if (purpose == 2 || purpose == 3) ask(text<"対象ポケモンを入力して下さい\n">.cp932, field::target, fieldValue(9));
+      if (purpose > 2) ask(text<"捜索するアイテムを入力して下さい\n">.cp932, field::searchItem, fieldValue(8));
+      ask(text<"お礼の種類入力して下さい(0:ポケ、1:ポケ他、2:アイテム、3:アイテム他、9:ともだちエリア等)\n">.cp932,
+          field::rewardType, rewardType());
+      ask(text<"お礼アイテムを入力して下さい(ポケの場合無効)\n">.cp932, field::rewardItem, fieldValue(8));
+      m.code();
+      m.out += text<"続ける？(0で終了)\n">.cp932;
+      put(out, n + 1 < mails ? goOn() : 0);
     }
   }
 
@@ -167,10 +219,12 @@ class AnswerWriter {
       out += ' ';
     else
       out += "\r\n";
+    if (q < 85 || q >= 95) ++line_;
   }
 
   std::mt19937 rng_;
   bool misfits_;
+  long line_ = 1;  // of the next answer
 };
 
 // ---- the references: the sessions in this process -------------------------------------------------
@@ -598,19 +652,29 @@ int main(int argc, char** argv) {
 
   // The inputs and what each program must make of them.
   std::string answers, misfitAnswers, oneMail;
-  AnswerWriter(ANSWER_SEED).mails(answers, mails);
-  AnswerWriter(ANSWER_SEED, true).mails(misfitAnswers, mails);
+  DialogueModel model, misfitModel;
+  AnswerWriter(ANSWER_SEED).mails(answers, mails, &model);
+  AnswerWriter(ANSWER_SEED, true).mails(misfitAnswers, mails, &misfitModel);
   AnswerWriter(ANSWER_SEED).mails(oneMail, 1);
   const Reference dialogueRef = slowestPath(answers);
   const Reference misfitRef = slowestPath(misfitAnswers);
+  bool identical = true;
+  for (const auto& [ref, m, name] : {std::tuple{&dialogueRef, &model, "answers"},
+                                     std::tuple{&misfitRef, &misfitModel, "answers with a warning every mail"}})
+    if (ref->status != 0 || ref->out != m->out || ref->err != m->err) {
+      std::fprintf(stderr, "e2e: the dialogue does not write what the model of it writes for the %s\n", name);
+      identical = false;
+    }
   const std::string codesCp932 = codeLines(dialogueRef.out);
   const Reference decodeRef = decodeInProcess(codesCp932);
   const std::string& fields = decodeRef.out;
   const Reference encodeRef = encodeInProcess(fields, Encoding::Cp932);
   const std::string codesUtf8 = encodeInProcess(fields, Encoding::Utf8).out;
   const Reference decodeUtf8Ref = decodeInProcess(codesUtf8);
-  bool identical = encodeRef.out == codesCp932 && decodeUtf8Ref.out == decodeRef.out;
-  if (!identical) std::fprintf(stderr, "e2e: the in-process encoder does not give back the decoded codes\n");
+  if (encodeRef.out != codesCp932 || decodeUtf8Ref.out != decodeRef.out) {
+    std::fprintf(stderr, "e2e: the in-process encoder does not give back the decoded codes\n");
+    identical = false;
+  }
   const Reference noReference{0, {}, {}};
   writeFile(answersPath, answers);
   writeFile(misfitsPath, misfitAnswers);
