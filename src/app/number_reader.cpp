@@ -88,32 +88,10 @@ void NumberReader::countLinesTo(std::size_t pos) {
       afterCr_ = c == '\r';
     };
     // The answers read ahead leave the lines to be counted when a message asks for one (each warning of
-    // a batch asks from the one before), or when the bytes are about to go: then often many at once.
-#if defined(MAILCODE_SSE2_CLASSIFIER)
-    if (pos - i >= 128) {
-      // The first byte on its own, since the one before it may have gone; then sixteen at a time, each
-      // end adding one to its byte's lane, the lanes summed before any can overflow.
-      byteAt(i++);
-      const __m128i crs = _mm_set1_epi8('\r'), lfs = _mm_set1_epi8('\n'), zero = _mm_setzero_si128();
-      while (pos - i >= 64) {
-        const std::size_t blocks = (pos - i) / 16 < 255 ? (pos - i) / 16 : 255;
-        __m128i counts = zero;
-        for (std::size_t b = 0; b < blocks; ++b, i += 16) {
-          const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(buffer_.data() + i));
-          const __m128i before = _mm_loadu_si128(reinterpret_cast<const __m128i*>(buffer_.data() + i - 1));
-          const __m128i ends = _mm_or_si128(_mm_cmpeq_epi8(v, crs),
-                                            _mm_andnot_si128(_mm_cmpeq_epi8(before, crs), _mm_cmpeq_epi8(v, lfs)));
-          counts = _mm_sub_epi8(counts, ends);  // an end's lane is all ones: minus one
-        }
-        const __m128i sums = _mm_sad_epu8(counts, zero);
-        lines_ += static_cast<std::size_t>(_mm_cvtsi128_si32(sums)) +
-                  static_cast<std::size_t>(_mm_cvtsi128_si32(_mm_unpackhi_epi64(sums, sums)));
-      }
-      afterCr_ = buffer_[i - 1] == '\r';
-    }
-#endif
-    // A short span, as between two warnings, from the masks of 64 bytes where so many are buffered.
+    // a batch asks from the one before), or when the bytes are about to go: then often many at once,
+    // from the masks of 64 bytes wherever so many are buffered, and the last few a byte at a time.
     while (i < pos && end_ - i >= 64) {
+      ++spansByMasks_;
       std::uint64_t lf = 0, cr = 0;
       lineEndsOf(buffer_.data() + i, lf, cr);
       const std::size_t n = pos - i < 64 ? pos - i : 64;

@@ -77,6 +77,9 @@ class NumberReader {
   // How many answers, good or bad, were read a character at a time: the rest went the quick way. For
   // tests that must see the quick way taken.
   std::size_t wordsByCharacter() const { return wordsByCharacter_; }
+  // How many times lines were counted from the masks of 64 bytes, not a byte at a time: for the tests
+  // that compare the two.
+  std::size_t spansByMasks() const { return spansByMasks_; }
 
   // Drops the rest of the current line, through its end (LF, CR LF or a lone CR) or to the end of the
   // input. After a failed next() this completes snippet() with the line's further bytes.
@@ -190,6 +193,7 @@ class NumberReader {
   Ahead ahead_;
   Snippet snippet_;
   std::size_t wordsByCharacter_ = 0;
+  std::size_t spansByMasks_ = 0;
 };
 
 namespace number_reader_detail {
