@@ -26,7 +26,10 @@
 // Speed must never buy a wrong byte, so every run's output (and standard error) is compared with a
 // reference made in this process: the dialogue with a three-byte input buffer and a one-byte output
 // buffer, which reads and writes almost byte by byte, and the decoder's and encoder's sessions over
-// memory. The encoder's reference must give back the codes the decoder was given.
+// memory. The encoder's reference must give back the codes the decoder was given. The dialogue's
+// reference must also agree with a model of the dialogue kept in this file (DialogueModel), which shares
+// none of its code but the record's encoder and the banner's text, so that a fault of the dialogue's own
+// shows too.
 //
 // The build is run twice in every round, as two copies of its own: the second copy's median over the
 // first's is the spread, how far two runs of the very same programs fall apart on this machine today.
