@@ -314,7 +314,7 @@ std::string readFile(const std::string& path) {
   std::string bytes;
   const int fd = ::open(path.c_str(), O_RDONLY);
   if (fd < 0) fail(path.c_str());
-  struct stat st {};
+  struct stat st = {};
   if (::fstat(fd, &st) == 0) bytes.reserve(static_cast<std::size_t>(st.st_size));
   std::array<char, 1 << 16> chunk;
   for (;;) {
@@ -428,7 +428,7 @@ int limitWriter(int files, char** paths) {
   for (int i = 0; i < files; ++i) {
     const int to = 1 + i;
     const int fd = ::open(paths[i], O_RDONLY);
-    struct stat st {};
+    struct stat st = {};
     if (fd < 0 || ::fstat(fd, &st) != 0) return 1;
     const auto size = static_cast<std::size_t>(st.st_size);
     if (size == 0) continue;
@@ -716,9 +716,11 @@ int main(int argc, char** argv) {
       return spawnRun({argv, "/dev/null", outPath, errPath});
     };
   };
-  const auto batch = [&](const std::string& input, bool errorsApart, std::string Build::*program) {
+  // `program` is a Build member (&Build::mailcode): taken as auto, as the two clang-formats of Debian 12
+  // and 13 lay out a pointer-to-member type each their own way.
+  const auto batch = [&](const std::string& input, bool errorsApart, auto program) {
     return [&, input, errorsApart, program](const Build& b) {
-      return spawnRun({{(b.*program).c_str()}, input, outPath, errorsApart ? errPath : std::string()});
+      return spawnRun({{std::invoke(program, b).c_str()}, input, outPath, errorsApart ? errPath : std::string()});
     };
   };
   const auto piped = [&](const Build& b) {
