@@ -704,18 +704,6 @@ int main(int argc, char** argv) {
       return ms;
     };
   };
-  // The limit writer into the files the program writes, from the expected files written in one go.
-  const auto limitOf = [&](const Reference& ref) {
-    return [&] {
-      writeFile(expectedPath, ref.out);
-      std::vector<const char*> argv{selfPath.c_str(), "--limit-writer", expectedPath.c_str()};
-      if (!ref.err.empty()) {
-        writeFile(expectedErrPath, ref.err);
-        argv.push_back(expectedErrPath.c_str());
-      }
-      return spawnRun({argv, "/dev/null", outPath, errPath});
-    };
-  };
   // `program` is a Build member (&Build::mailcode): taken as auto, as the two clang-formats of Debian 12
   // and 13 lay out a pointer-to-member type each their own way.
   const auto batch = [&](const std::string& input, bool errorsApart, auto program) {
@@ -732,6 +720,18 @@ int main(int argc, char** argv) {
     const Command program{{b.mailcode.c_str()}, "", "", errPath};
     const Command reader{{"cat"}, "", outPath, ""};
     return spawnPipeline({&writer, &program, &reader}, 1);
+  };
+  // The limit writer into the files the program writes, from the expected files written in one go.
+  const auto limitOf = [&](const Reference& ref) {
+    return [&] {
+      writeFile(expectedPath, ref.out);
+      std::vector<const char*> argv{selfPath.c_str(), "--limit-writer", expectedPath.c_str()};
+      if (!ref.err.empty()) {
+        writeFile(expectedErrPath, ref.err);
+        argv.push_back(expectedErrPath.c_str());
+      }
+      return spawnRun({argv, "/dev/null", outPath, errPath});
+    };
   };
   const auto oneMailRuns = [&](const Build& b) {
     return spawnRun({{b.mailcode.c_str()}, onePath, "/dev/null", "/dev/null"});
