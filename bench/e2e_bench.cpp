@@ -28,8 +28,8 @@
 // buffer, which reads and writes almost byte by byte, and the decoder's and encoder's sessions over
 // memory. The encoder's reference must give back the codes the decoder was given. The dialogue's
 // reference must also agree with a model of the dialogue kept in this file (DialogueModel), which shares
-// none of its code but the record's encoder and the banner's text, so that a fault of the dialogue's own
-// shows too.
+// none of its code but the record's encoder and the texts of the banner and the warnings, so that a fault
+// of the dialogue's own shows too.
 //
 // The build is run twice in every round, as two copies of its own: the second copy's median over the
 // first's is the spread, how far two runs of the very same programs fall apart on this machine today.
@@ -108,15 +108,18 @@ class DialogueModel {
     const std::int64_t most = (std::int64_t{1} << f.width) - 1;
     if (v < 0 || v > most) {
       const auto number = [](std::int64_t n) { return std::to_string(n); };
+      // The message's words are the program's own (the dialogue's tests hold them to their text); how
+      // they are put together, the line and the values are the model's.
       err += "mailcode: " + number(line);
-      err += text<"行目: ">.cp932;
+      err += texts::line.cp932;
       err += label;
-      err += ": " + number(v);
-      err += text<" は 0～">.cp932;
+      err += texts::labelEnd.cp932;
+      err += number(v);
+      err += texts::notInField.cp932;
       err += number(most);
-      err += text<" に入らないため ">.cp932;
+      err += texts::notInFieldWrite.cp932;
       err += number(v & most);
-      err += text<" を書きます\n">.cp932;
+      err += texts::notInFieldEnd.cp932;
     }
     record.setField(f, v);
   }
