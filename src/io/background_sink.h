@@ -70,8 +70,9 @@ class BackgroundSink final : public OutputSink {
   void run();
   // Waits, with `lock` held, until no block is left to write; false once a write has failed.
   bool waitIdle(std::unique_lock<std::mutex>& lock);
-  // Starts the thread and allocates its buffer, `theirs` being the caller's; false, with everything left to direct
-  // writes, if the process may use only one processor (unless always_) or the system has no thread or memory to give.
+  // Starts the thread and allocates its buffer, `theirs` being the caller's; false, with everything left
+  // to direct writes, if the process may use only one processor (unless always_) or the system has no
+  // thread or memory to give.
   bool start(char* theirs);
   // The number of `block` among the buffers, or NONE.
   std::size_t numberOf(const char* block) const;
