@@ -35,6 +35,6 @@ static_assert(OUTPUT_BLOCK_BYTES % 4096 == 0 && OUTPUT_BLOCK_BYTES >= FdSink::RE
 
 // Where a run's standard output goes. When no read can wait (a batch), the program only computes and
 // writes: its blocks of `blockSize` bytes are written from a thread of their own, made in `background`,
-// where there is a processor for it (see BackgroundSink), and a pipe is widened to a block, so that each
+// where there is a processor for it (see batchOutput), and a pipe is widened to a block, so that each
 // goes in a single write without waiting for the reader midway. Otherwise run.output itself.
 OutputSink& runOutput(const ProgramRun& run, std::size_t blockSize, std::optional<BackgroundSink>& background);
