@@ -332,34 +332,6 @@ void BM_DialogueWholeMails(benchmark::State& state) {
 }
 BENCHMARK(BM_DialogueWholeMails)->UseManualTime()->Unit(benchmark::kMillisecond);
 
-// The answers of MAILS mails read ahead as a batch reads them, all the plain ones in a row: converted
-// two at a time against one at a time.
-void BM_ReadAhead(benchmark::State& state) {
-  constexpr int MAILS = 20000;
-  const std::string answers = batchAnswers(MAILS);
-  std::int64_t sum = 0;
-  timeBothWays(state, MAILS, "mail_time", [&](bool quick) {
-    MemorySource input(answers);
-    std::array<char, 64 * 1024> buffer;  // the dialogue's default
-    NumberReader reader(input, buffer);
-    reader.convertInPairs(quick);
-    for (;;) {
-      const std::span<const std::int32_t> plain = reader.plainAhead(NumberReader::WANT_MOST);
-      if (plain.empty()) {
-        const NumberReader::Result r = reader.next();
-        if (r.status == NumberReader::Status::End) break;
-        sum += r.value;
-        continue;
-      }
-      for (const std::int32_t v : plain) sum += v;
-      reader.takePlain(plain.size());
-    }
-    if (quick && reader.windowsInPairs() == 0) state.SkipWithError("no window was read two answers at a time");
-  });
-  benchmark::DoNotOptimize(sum);
-}
-BENCHMARK(BM_ReadAhead)->UseManualTime()->Unit(benchmark::kMillisecond);
-
 // mailcode-decode over CODES printed codes, in code page 932 (argument 0) or UTF-8 (1).
 void BM_DecodeCodes(benchmark::State& state) {
   const std::string codes = randomCodes(state.range(0) == 0 ? Encoding::Cp932 : Encoding::Utf8);

@@ -13,7 +13,6 @@
 #include "code_text.h"
 #include "compiler.h"
 #include "flushing_source.h"
-#include "late_pieces.h"
 #include "mail_record.h"
 #include "messages.h"
 #include "number_reader.h"
@@ -151,33 +150,6 @@ void makeCodeLine(char* at, record_words::Words w) {
   at[CodeLineSize<E> - 1] = '\n';
 }
 
-// The code's line of a late piece whose words are the normalized record: all of a mail's end where only
-// the codes are written.
-template <Encoding E>
-void makePieceCode(char* at, const LatePiece& piece) {
-  makeCodeLine<E>(at, record_words::withChecksum({piece.words[0], piece.words[1]}));
-}
-
-// The end of a mail whose answers were all taken at once, as a late piece: the texts between the code
-// before it and its own, then its code's line. The piece's detail is the set of question kinds.
-template <Encoding E>
-void makeMailEnd(char* at, const LatePiece& piece) {
-  const std::string_view texts =
-      BetweenCodesTexts<E>[piece.detail].through(QUESTION_COUNT - 1, MailRests<E>[piece.detail]);
-  std::memcpy(at, texts.data(), texts.size());
-  makePieceCode<E>(at + texts.size(), piece);
-}
-
-// The end of a mail that went the general way for one of its answers and was then taken whole, as a
-// late piece: the texts of the questions after Questions[detail >> 8] that the kinds (detail's low byte)
-// bring, then its code's line.
-template <Encoding E>
-void makeRestEnd(char* at, const LatePiece& piece) {
-  const std::string_view texts = MailRests<E>[piece.detail & 0xFF].between(piece.detail >> 8, QUESTION_COUNT - 1);
-  std::memcpy(at, texts.data(), texts.size());
-  makePieceCode<E>(at + texts.size(), piece);
-}
-
 class Session {
  public:
   Session(InputSource& input, OutputSink& output, OutputSink& errors, const DialogueOptions& options,
@@ -283,10 +255,9 @@ class Session {
   Encoding outEncoding_;
   bool wholeMails_;
   DialogueOptions::WholeMailCounts* wholeMailCounts_;
-  bool codesOnly_;             // the questions and the banner are left unwritten
-  bool anyRejected_ = false;   // an answer was bad: the run ends with status 1 whatever else happens
-  bool codeSetAside_ = false;  // the pass's last texts and its code went out as a late piece
-  MailRecord record_;          // one record for the whole run: a skipped question keeps the earlier answer
+  bool codesOnly_;            // the questions and the banner are left unwritten
+  bool anyRejected_ = false;  // an answer was bad: the run ends with status 1 whatever else happens
+  MailRecord record_;         // one record for the whole run: a skipped question keeps the earlier answer
   std::array<WarningParts, QUESTION_COUNT> warningParts_;
 };
 
@@ -298,12 +269,9 @@ int Session::run() {
     Outcome outcome = pass<E>(at, std::make_index_sequence<std::size(Questions)>{});
     at = {};
     if (outcome == Outcome::Answered) {
-      if (!codeSetAside_) {
-        Utf8CodeText utf8;
-        out_.write(codeIn(E, record_.encode(), utf8));
-        out_.write(texts::lineFeed.in(E));
-      }
-      codeSetAside_ = false;
+      Utf8CodeText utf8;
+      out_.write(codeIn(E, record_.encode(), utf8));
+      out_.write(texts::lineFeed.in(E));
       bool goOn = false;
       outcome =
           wholeMails_ ? takeMails<E>(at, goOn, std::make_index_sequence<std::size(Questions)>{}) : askGoOn<E>(goOn);
@@ -390,17 +358,11 @@ Session::Outcome Session::takeMails(Place& at, bool& goOn, std::index_sequence<I
       at = {misfit ? stop + 1 : stop, purpose};
       return Outcome::Answered;
     }
-    // The texts and the code, made by the thread that writes the block where there is one. The record
-    // is normalized here, as the next mail may still use its target and its search item; the checksum,
-    // which nothing but the code uses, is left to the code's making.
+    // The texts and the code. The record is normalized here, as the next mail may still use its target
+    // and its search item; the checksum, which nothing but the code uses, goes only into the code.
     w = record_words::normalized(w);
-    const std::string_view texts =
-        codesOnly_ ? std::string_view() : between.through(QUESTION_COUNT - 1, MailRests<E>[kinds]);
-    if (!out_.writeLate(texts.size() + CodeLineSize<E>,
-                        {codesOnly_ ? makePieceCode<E> : makeMailEnd<E>, 0, kinds, {w.low, w.high}})) {
-      if (!codesOnly_) out_.write(texts);
-      writeCode<E>(record_words::withChecksum(w));
-    }
+    if (!codesOnly_) out_.write(between.through(QUESTION_COUNT - 1, MailRests<E>[kinds]));
+    writeCode<E>(record_words::withChecksum(w));
     if (wholeMailCounts_ != nullptr) ++wholeMailCounts_->fromGoOn;
     if (out_.failed()) {
       record_words::store(record_.bits, w);
@@ -457,23 +419,9 @@ Session::Outcome Session::takeRest(std::int32_t purposeAnswer, std::size_t& from
     reader_.takePlain(taken);
     record_words::store(record_.bits, w);
     if (stop == QUESTION_COUNT) {
-      // The texts left and the code, made by the thread that writes the block where there is one, as a
-      // mail taken whole has them, and the record normalized here as for such a mail.
-      const std::string_view texts = codesOnly_ ? std::string_view() : rest.between(written, QUESTION_COUNT - 1);
-      const record_words::Words normal = record_words::normalized(w);
-      const LatePiece piece{codesOnly_ ? makePieceCode<E> : makeRestEnd<E>,
-                            0,
-                            kinds | static_cast<std::uint32_t>(written << 8),
-                            {normal.low, normal.high}};
-      codeSetAside_ = out_.writeLate(texts.size() + CodeLineSize<E>, piece);
-      if (codeSetAside_)
-        record_words::store(record_.bits, normal);
-      else
-        out_.write(texts);
-      if (wholeMailCounts_ != nullptr) {
-        ++wholeMailCounts_->afterPurpose;
-        if (codeSetAside_) ++wholeMailCounts_->lateAfterPurpose;
-      }
+      // The texts left; the code follows as after any pass.
+      if (!codesOnly_) out_.write(rest.between(written, QUESTION_COUNT - 1));
+      if (wholeMailCounts_ != nullptr) ++wholeMailCounts_->afterPurpose;
       from = QUESTION_COUNT;
       return out_.failed() ? Outcome::OutputFailed : Outcome::Answered;
     }

@@ -26,12 +26,10 @@ struct DialogueOptions {
   bool wholeMails = true;
   // When given, counts the mails taken at once: `afterPurpose` those whose answers after the purpose were
   // (the first mail, and a mail after one that went the general way), `fromGoOn` those taken from the
-  // question whether to go on through their code; `lateAfterPurpose`, of the first, those whose last
-  // texts and code were set aside, to be made when their block is written.
+  // question whether to go on through their code.
   struct WholeMailCounts {
     std::size_t afterPurpose = 0;
     std::size_t fromGoOn = 0;
-    std::size_t lateAfterPurpose = 0;
   };
   WholeMailCounts* wholeMailCounts = nullptr;
   // Buffers for the input and output; an empty span selects a buffer of the default size on the stack

@@ -88,32 +88,10 @@ void NumberReader::countLinesTo(std::size_t pos) {
       afterCr_ = c == '\r';
     };
     // The answers read ahead leave the lines to be counted when a message asks for one (each warning of
-    // a batch asks from the one before), or when the bytes are about to go: then often many at once.
-#if defined(MAILCODE_SSE2_CLASSIFIER)
-    if (pos - i >= 128) {
-      // The first byte on its own, since the one before it may have gone; then sixteen at a time, each
-      // end adding one to its byte's lane, the lanes summed before any can overflow.
-      byteAt(i++);
-      const __m128i crs = _mm_set1_epi8('\r'), lfs = _mm_set1_epi8('\n'), zero = _mm_setzero_si128();
-      while (pos - i >= 64) {
-        const std::size_t blocks = (pos - i) / 16 < 255 ? (pos - i) / 16 : 255;
-        __m128i counts = zero;
-        for (std::size_t b = 0; b < blocks; ++b, i += 16) {
-          const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(buffer_.data() + i));
-          const __m128i before = _mm_loadu_si128(reinterpret_cast<const __m128i*>(buffer_.data() + i - 1));
-          const __m128i ends = _mm_or_si128(_mm_cmpeq_epi8(v, crs),
-                                            _mm_andnot_si128(_mm_cmpeq_epi8(before, crs), _mm_cmpeq_epi8(v, lfs)));
-          counts = _mm_sub_epi8(counts, ends);  // an end's lane is all ones: minus one
-        }
-        const __m128i sums = _mm_sad_epu8(counts, zero);
-        lines_ += static_cast<std::size_t>(_mm_cvtsi128_si32(sums)) +
-                  static_cast<std::size_t>(_mm_cvtsi128_si32(_mm_unpackhi_epi64(sums, sums)));
-      }
-      afterCr_ = buffer_[i - 1] == '\r';
-    }
-#endif
-    // A short span, as between two warnings, from the masks of 64 bytes where so many are buffered.
+    // a batch asks from the one before), or when the bytes are about to go: then often many at once,
+    // from the masks of 64 bytes wherever so many are buffered, and the last few a byte at a time.
     while (i < pos && end_ - i >= 64) {
+      ++spansByMasks_;
       std::uint64_t lf = 0, cr = 0;
       lineEndsOf(buffer_.data() + i, lf, cr);
       const std::size_t n = pos - i < 64 ? pos - i : 64;
@@ -273,18 +251,7 @@ void NumberReader::readAheadWindow() {
   std::size_t n = ahead_.count;
   bool outOfRange = false;
   const bool anyNegative = (negatives & ((std::uint64_t{1} << firstBad) - 1)) != 0;
-#if defined(MAILCODE_SSE2_CLASSIFIER)
-  // Where no answer has more than eight digits, which no run of nine digits below the first bad byte
-  // shows, the window's answers are converted two at a time.
-  const std::uint64_t nine = four & (four >> 4) & (digits >> 8);
-  if (pairs_ && (nine & ((std::uint64_t{1} << firstBad) - 1)) == 0) {
-    readShortAnswers(bytes, firsts, ends, anyNegative ? negatives : 0);
-    ++windowsInPairs_;
-    finishWindow(base, n, starts, firstBad, false);
-    return;
-  }
-#endif
-  // Otherwise one at a time.
+  // Each answer in turn, from its first digit to its end.
   const auto read = [&](auto withMinus) {
     // Byte 63 is no first digit that comes first: every end has its answer's first digit below it.
     for (std::uint64_t f = firsts; ends != 0; ++n) {
@@ -325,65 +292,6 @@ void NumberReader::finishWindow(std::size_t base, std::size_t before, std::uint6
   // something else has read it.
   if (outOfRange || firstBad < Window::BYTES) ahead_.stuck = true;
 }
-
-#if defined(MAILCODE_SSE2_CLASSIFIER)
-void NumberReader::readShortAnswers(const char* bytes, std::uint64_t firsts, std::uint64_t ends,
-                                    std::uint64_t negatives) {
-  const std::size_t base = ahead_.readTo;
-  const std::size_t n = ahead_.count;
-  // Each answer as the eight bytes that end with its last digit, taken from a copy of the window after
-  // eight spaces, so that none reaches outside it: the answer's digits in the highest bytes, and below
-  // them white space or a sign, then whatever comes before.
-  alignas(16) std::array<char, 8 + 64> copy;
-  std::memset(copy.data(), ' ', 8);
-  std::memcpy(copy.data() + 8, bytes, 64);
-  alignas(16) std::array<std::uint64_t, Ahead::WINDOW_MOST + 1> lanes;
-  std::size_t count = 0;
-  for (; ends != 0; ++count) {
-    const auto end = static_cast<std::size_t>(std::countr_zero(ends));
-    std::memcpy(&lanes[count], copy.data() + end, 8);
-    ahead_.ends[n + count] = base + end;
-    ends &= ends - 1;
-  }
-  lanes[count] = 0;
-  // Two answers to a register. The bytes become digit values; from the highest that is no digit down,
-  // all are cleared, which leaves the answer's digits with leading zeros. Then each pair of bytes
-  // becomes ten times its first and its second, each four a hundred times its first pair and its
-  // second, each eight ten thousand times its first four and its second: the answer.
-  const __m128i zeroDigit = _mm_set1_epi8('0');
-  const __m128i nine = _mm_set1_epi8(9);
-  const __m128i zero = _mm_setzero_si128();
-  const __m128i lowBytes = _mm_set1_epi16(0x00FF);
-  const __m128i ten = _mm_set1_epi16(10);
-  const __m128i hundredAndOne = _mm_set1_epi32((1 << 16) | 100);
-  const __m128i tenThousandAndOne = _mm_set1_epi32((1 << 16) | 10000);
-  std::int32_t* const values = ahead_.values.data() + n;
-  for (std::size_t i = 0; i < count; i += 2) {
-    const __m128i bytesOfTwo = _mm_load_si128(reinterpret_cast<const __m128i*>(lanes.data() + i));
-    __m128i d = _mm_sub_epi8(bytesOfTwo, zeroDigit);
-    // Not zero at a byte that is no digit, and then at every byte of its answer below it.
-    __m128i below = _mm_subs_epu8(d, nine);
-    below = _mm_or_si128(below, _mm_srli_epi64(below, 8));
-    below = _mm_or_si128(below, _mm_srli_epi64(below, 16));
-    below = _mm_or_si128(below, _mm_srli_epi64(below, 32));
-    d = _mm_and_si128(d, _mm_cmpeq_epi8(below, zero));
-    const __m128i twos = _mm_add_epi16(_mm_mullo_epi16(_mm_and_si128(d, lowBytes), ten), _mm_srli_epi16(d, 8));
-    const __m128i fours = _mm_madd_epi16(twos, hundredAndOne);
-    const __m128i eights = _mm_madd_epi16(_mm_packs_epi32(fours, fours), tenThousandAndOne);
-    if (count - i >= 2)
-      _mm_storel_epi64(reinterpret_cast<__m128i*>(values + i), eights);
-    else
-      values[i] = _mm_cvtsi128_si32(eights);
-  }
-  // The negative answers, few in a batch, are negated afterwards, found by their first digits.
-  for (std::size_t i = 0; negatives != 0 && i < count; ++i) {
-    const auto first = static_cast<unsigned>(std::countr_zero(firsts));
-    if (((negatives >> first) & 1) != 0) values[i] = -values[i];
-    firsts &= firsts - 1;
-  }
-  ahead_.count = n + count;
-}
-#endif
 
 void NumberReader::lineEndsOf(const char* p, std::uint64_t& lf, std::uint64_t& cr) {
 #if defined(MAILCODE_SSE2_CLASSIFIER)

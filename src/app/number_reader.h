@@ -77,12 +77,9 @@ class NumberReader {
   // How many answers, good or bad, were read a character at a time: the rest went the quick way. For
   // tests that must see the quick way taken.
   std::size_t wordsByCharacter() const { return wordsByCharacter_; }
-
-  // The answers read ahead are converted two at a time where SSE2 is built in and none has more than
-  // eight digits; off, one at a time, as where SSE2 is not. For the tests and the benchmark, which
-  // compare the two ways, with the number of windows read ahead two at a time.
-  void convertInPairs(bool on) { pairs_ = on; }
-  std::size_t windowsInPairs() const { return windowsInPairs_; }
+  // How many times lines were counted from the masks of 64 bytes, not a byte at a time: for the tests
+  // that compare the two.
+  std::size_t spansByMasks() const { return spansByMasks_; }
 
   // Drops the rest of the current line, through its end (LF, CR LF or a lone CR) or to the end of the
   // input. After a failed next() this completes snippet() with the line's further bytes.
@@ -155,10 +152,6 @@ class NumberReader {
   MAILCODE_NOINLINE void readAhead(std::size_t want);
   // Reads the plain answers of the window at readTo after those in ahead_, and moves readTo on.
   void readAheadWindow();
-  // The window's answers where none has more than eight digits, converted two at a time (SSE2):
-  // `firsts` marks their first digits, `ends` the bytes after them, `negatives` the first digits of
-  // those with a '-'.
-  void readShortAnswers(const char* bytes, std::uint64_t firsts, std::uint64_t ends, std::uint64_t negatives);
   // After the answers of the window at `base` were added to those `before` it: where reading ahead goes
   // on, and whether it can.
   void finishWindow(std::size_t base, std::size_t before, std::uint64_t starts, unsigned firstBad, bool outOfRange);
@@ -200,8 +193,7 @@ class NumberReader {
   Ahead ahead_;
   Snippet snippet_;
   std::size_t wordsByCharacter_ = 0;
-  bool pairs_ = true;
-  std::size_t windowsInPairs_ = 0;
+  std::size_t spansByMasks_ = 0;
 };
 
 namespace number_reader_detail {

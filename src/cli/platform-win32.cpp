@@ -6,6 +6,8 @@
 #include <io.h>        // _setmode
 #include <shellapi.h>  // CommandLineToArgvW
 
+#include "os_handle-win32.h"
+
 void prepareStandardStreams() {
   for (int fd : {0, 1, 2}) _setmode(fd, _O_BINARY);
 }
@@ -30,8 +32,8 @@ namespace {
 
 // What identifies `fd`'s file, where it is a file on a disk.
 bool fileInformation(int fd, BY_HANDLE_FILE_INFORMATION& information) {
-  const HANDLE h = reinterpret_cast<HANDLE>(_get_osfhandle(fd));
-  return h != INVALID_HANDLE_VALUE && GetFileType(h) == FILE_TYPE_DISK && GetFileInformationByHandle(h, &information);
+  const HANDLE h = handleOf(fd);
+  return h != nullptr && GetFileType(h) == FILE_TYPE_DISK && GetFileInformationByHandle(h, &information);
 }
 
 bool sameFile(const BY_HANDLE_FILE_INFORMATION& a, const BY_HANDLE_FILE_INFORMATION& b) {

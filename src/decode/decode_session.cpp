@@ -106,8 +106,8 @@ static_assert(
     }(),
     "each code character has an entry of its own");
 
-// The record a code shows, bits 0 to 63 and 64 to 119, each group put in place with a shift.
-// The record read from a printed code, as the two words of encode().
+// The record read from a printed code, as the two words of encode(): bits 0 to 63 and 64 to 119, each
+// group put in place with a shift.
 using PackedRecord = record_words::Words;
 
 // The bytes of a printed code in UTF-8 that are the same in every one: the separators whole, and the top

@@ -51,17 +51,11 @@ std::span<char> BackgroundSink::handOff(std::span<char> full) {
       }
     }
   }
-  if (LatePieces* pieces = latePiecesOf(full)) pieces->makeIn(full.data());
   return write(full.data(), full.size()) ? full : std::span<char>();
 }
 
-LatePieces* BackgroundSink::latePiecesOf(std::span<char> buffer) {
-  const std::size_t b = numberOf(buffer.data());
-  return b == NONE ? nullptr : &late_[b];
-}
-
 std::size_t BackgroundSink::numberOf(const char* block) const {
-  if (late_ == nullptr) return NONE;  // no thread runs
+  if (own_ == nullptr) return NONE;  // no thread runs
   for (std::size_t b = 0; b < BUFFERS; ++b)
     if (buffers_[b] == block) return b;
   return NONE;
@@ -82,11 +76,6 @@ std::size_t BackgroundSink::blocksWritten() const {
   return blocksWritten_;
 }
 
-std::size_t BackgroundSink::piecesMade() const {
-  std::lock_guard<std::mutex> lock(mutex_);
-  return piecesMade_;
-}
-
 bool BackgroundSink::waitIdle(std::unique_lock<std::mutex>& lock) {
   if (changed_) changed_->wait(lock, [this] { return pending_.empty(); });
   return !failed_;
@@ -100,7 +89,6 @@ bool BackgroundSink::start(char* theirs) {
   }
   try {
     own_.reset(new char[blockSize_]);
-    late_.reset(new LatePieces[BUFFERS]);
     buffers_[0] = theirs;
     buffers_[1] = own_.get();
     free_.push(1);
@@ -111,7 +99,6 @@ bool BackgroundSink::start(char* theirs) {
   } catch (const std::system_error&) {
   }
   own_.reset();
-  late_.reset();
   changed_.reset();
   free_ = {};
   direct_ = true;
@@ -127,21 +114,13 @@ void BackgroundSink::run() {
     // After a failed write nothing more is written, so the output stops where it went wrong.
     const bool write = !failed_;
     lock.unlock();
-    std::size_t made = 0;
-    bool written = true;
-    if (write) {
-      made = late_[b].makeIn(buffers_[b]);
-      written = target_.write(buffers_[b], blockSize_);
-    } else {
-      late_[b].clear();
-    }
+    const bool written = !write || target_.write(buffers_[b], blockSize_);
     lock.lock();
     if (!written) {
       failed_ = true;
       failure_ = target_.failure();
     }
     if (write) ++blocksWritten_;
-    piecesMade_ += made;
     pending_.pop();
     free_.push(b);
     changed_->notify_all();

@@ -13,11 +13,6 @@
 // write() (what goes out before a message, or at the end) is written at once, after the blocks before
 // it: handing it over would only add the wait for the thread to the wait that the message must make
 // anyway. A failed write is kept and reported by every later call, and no block after it is written.
-//
-// Once the thread runs, each buffer has a list of late pieces (late_pieces.h) that the thread makes
-// before it writes the block: the caller may leave them to it. The bytes are then made on the processor
-// that writes them, which also spares both processors the moving of every line of the block from one's
-// cache to the other's.
 #pragma once
 
 #include <condition_variable>
@@ -29,7 +24,6 @@
 #include <string>
 #include <thread>
 
-#include "late_pieces.h"
 #include "streams.h"
 
 class BackgroundSink final : public OutputSink {
@@ -50,12 +44,9 @@ class BackgroundSink final : public OutputSink {
   std::span<char> handOff(std::span<char> full) override;
   bool sync() override;
   std::string_view failure() const override;
-  LatePieces* latePiecesOf(std::span<char> buffer) override;
 
-  // How many blocks the thread has written so far, and how many late pieces it has made in them, so that
-  // tests can see that it runs at all.
+  // How many blocks the thread has written so far, so that tests can see that it runs at all.
   std::size_t blocksWritten() const;
-  std::size_t piecesMade() const;
 
  private:
   static constexpr std::size_t BUFFERS = 3;  // the caller's and up to two of the sink's own
@@ -79,21 +70,20 @@ class BackgroundSink final : public OutputSink {
   void run();
   // Waits, with `lock` held, until no block is left to write; false once a write has failed.
   bool waitIdle(std::unique_lock<std::mutex>& lock);
-  // Starts the thread and allocates its buffers and their lists of late pieces, `theirs` being the
-  // caller's buffer; false, with everything left to direct writes, if the process may use only one
-  // processor (unless always_) or the system has no thread or memory to give.
+  // Starts the thread and allocates its buffer, `theirs` being the caller's; false, with everything left
+  // to direct writes, if the process may use only one processor (unless always_) or the system has no
+  // thread or memory to give.
   bool start(char* theirs);
   // The number of `block` among the buffers, or NONE.
   std::size_t numberOf(const char* block) const;
 
   OutputSink& target_;
   std::size_t blockSize_;
-  bool always_;                         // Thread::Always
-  std::unique_ptr<char[]> own_;         // the sink's buffer
-  std::unique_ptr<char[]> third_;       // made once the thread falls behind
-  char* buffers_[BUFFERS] = {};         // the caller's, own_ and third_, once there
-  std::unique_ptr<LatePieces[]> late_;  // a list for each buffer
-  bool direct_ = false;                 // no thread could be started: everything is written at once
+  bool always_;                    // Thread::Always
+  std::unique_ptr<char[]> own_;    // the sink's buffer
+  std::unique_ptr<char[]> third_;  // made once the thread falls behind
+  char* buffers_[BUFFERS] = {};    // the caller's, own_ and third_, once there
+  bool direct_ = false;            // no thread could be started: everything is written at once
   mutable std::mutex mutex_;
   // Made with the thread: a sink that never starts one never touches it (drd takes a condition
   // variable destroyed unused for none at all).
@@ -103,11 +93,10 @@ class BackgroundSink final : public OutputSink {
   bool stopping_ = false;
   bool failed_ = false;
   std::size_t blocksWritten_ = 0;
-  std::size_t piecesMade_ = 0;
   std::string failure_;
   std::thread thread_;
 };
 
-// Where a batch run's output goes: a BackgroundSink over `target`, made in `background`, whose thread
-// starts with the first full block where the process may use more than one processor.
+// Where a batch run's output goes: a BackgroundSink over `target`, made in `background`. It is made on
+// one processor too; the sink itself asks, with its first full block, whether a thread pays.
 OutputSink& batchOutput(OutputSink& target, std::size_t blockSize, std::optional<BackgroundSink>& background);

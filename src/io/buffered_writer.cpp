@@ -12,7 +12,6 @@ void BufferedWriter::writeSlow(std::string_view bytes) {
         fail();
       } else {
         open_ = buffer_.size();
-        late_ = sink_.latePiecesOf(buffer_);
       }
       continue;  // and stop if that failed: tryWrite counts on nothing being held after a failure
     }
@@ -25,7 +24,6 @@ void BufferedWriter::writeSlow(std::string_view bytes) {
 
 bool BufferedWriter::flush() {
   if (used_ > 0 && !failed_) {
-    if (late_ != nullptr) late_->makeIn(buffer_.data());  // written from here, so made here
     if (!sink_.write(buffer_.data(), used_)) fail();
     used_ = 0;
   }

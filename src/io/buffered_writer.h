@@ -5,12 +5,10 @@
 #pragma once
 
 #include <cstddef>
-#include <cstdint>
 #include <cstring>  // memcpy
 #include <span>
 #include <string_view>
 
-#include "late_pieces.h"
 #include "streams.h"
 
 class BufferedWriter {
@@ -41,17 +39,6 @@ class BufferedWriter {
   // Counts the bytes written in place from what reserve() gave up to `end`, within the `n` reserved.
   void commit(const char* end) { used_ = static_cast<std::size_t>(end - buffer_.data()); }
 
-  // Sets `size` (at least 1) bytes aside for `piece`, which the sink's thread makes before it writes the
-  // block; false, with nothing done, where the sink has no such thread, the block has no room for the
-  // piece or for its bytes, or a write has failed: then the caller writes the bytes itself.
-  bool writeLate(std::size_t size, LatePiece piece) {
-    if (late_ == nullptr || late_->full() || size > open_ - used_) return false;
-    piece.offset = static_cast<std::uint32_t>(used_);
-    late_->add(piece);
-    used_ += size;
-    return true;
-  }
-
   // Passes what is buffered on to the sink; false once any write has failed.
   bool flush();
 
@@ -71,7 +58,6 @@ class BufferedWriter {
   OutputSink& sink_;
   std::span<char> buffer_;
   std::size_t used_ = 0;
-  std::size_t open_;            // the buffer's size, or 0 once a write has failed, so one compare covers both
-  LatePieces* late_ = nullptr;  // the pieces to make in the buffer, where the sink's thread makes them
+  std::size_t open_;  // the buffer's size, or 0 once a write has failed, so one compare covers both
   bool failed_ = false;
 };

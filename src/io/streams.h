@@ -8,8 +8,6 @@
 #include <span>
 #include <string_view>
 
-class LatePieces;
-
 // Where answers come from.
 class InputSource {
  public:
@@ -37,13 +35,6 @@ class OutputSink {
   // one it kept before), which stays valid while the sink lives.
   virtual std::span<char> handOff(std::span<char> full) {
     return write(full.data(), full.size()) ? full : std::span<char>();
-  }
-
-  // The list of pieces that the sink's own thread is to make in `buffer`, a buffer it gave out, before it
-  // writes the block; null where the sink has no such thread. See late_pieces.h.
-  virtual LatePieces* latePiecesOf(std::span<char> buffer) {
-    static_cast<void>(buffer);
-    return nullptr;
   }
 
   // Whether the sink keeps what it is given to write it later, in blocks: then its bytes are in no

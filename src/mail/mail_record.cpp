@@ -17,8 +17,6 @@ const CodeText& MailRecord::encode() {
 
 void MailRecord::normalize() { store(bits, normalized(load(bits))); }
 
-std::uint64_t MailRecord::lowBitsNormalizeChanges() const { return lowBitsNormalizeChanges(load(bits).low); }
-
 std::uint64_t MailRecord::lowBitsNormalizeChanges(std::uint64_t lowBits) {
   return normalized({lowBits, 0}).low ^ lowBits;
 }

@@ -94,10 +94,9 @@ class MailRecord {
   // Fixes the fields that depend on the purpose and fills in defaults; run by encode().
   void normalize();
 
-  // The bits among 0 to 63 (bit i of the record as bit i of the result) that normalize() would change,
-  // with the record left as it is. Every field normalize() rewrites lies there but zero101.
-  std::uint64_t lowBitsNormalizeChanges() const;
-  // The same for a record whose bits 0 to 63 are `lowBits` (bit i as bit i), which are all it depends on.
+  // The bits among 0 to 63 (bit i of the record as bit i of the result) that normalize() would change
+  // in a record whose bits 0 to 63 are `lowBits` (bit i as bit i), which are all it depends on. Every
+  // field normalize() rewrites lies there but zero101.
   static std::uint64_t lowBitsNormalizeChanges(std::uint64_t lowBits);
 
   // Byte 0 := (CHECKSUM_BASE + bytes 1 to 14) mod 256; run by encode() after normalize().

@@ -685,7 +685,7 @@ TEST(Dialogue, WholeMailsGiveTheSameBytesAsOneQuestionAtATime) {
     std::size_t inputBuffer, outputBuffer, chunk;
     Encoding encoding;
     bool codesOnly = false;
-    bool writerThread = false;  // full blocks written by a thread, which makes the mails' late pieces
+    bool writerThread = false;  // full blocks written by a thread of their own
   };
   static const Way kWays[] = {
       {"default buffers", 0, 0, 1 << 20, Encoding::Cp932},
@@ -700,7 +700,7 @@ TEST(Dialogue, WholeMailsGiveTheSameBytesAsOneQuestionAtATime) {
       {"a writer thread, only the codes", 200, 100, 1 << 20, Encoding::Utf8, true, true},
   };
   std::mt19937 rng(7);
-  std::size_t mails = 0, lateMails = 0, lateRests = 0;
+  std::size_t mails = 0, threadBlocks = 0;
   DialogueOptions::WholeMailCounts whole;
   for (int batch = 0; batch < 1000; ++batch) {
     const int count = 1 + static_cast<int>(rng() % 12);
@@ -723,7 +723,7 @@ TEST(Dialogue, WholeMailsGiveTheSameBytesAsOneQuestionAtATime) {
         if (w.writerThread) {
           BackgroundSink thread(out, ob.size());
           status = runDialogue(source, thread, err, options);
-          lateMails += thread.piecesMade();
+          threadBlocks += thread.blocksWritten();
         } else {
           status = runDialogue(source, out, err, options);
         }
@@ -737,10 +737,6 @@ TEST(Dialogue, WholeMailsGiveTheSameBytesAsOneQuestionAtATime) {
         whole.afterPurpose += counted.afterPurpose;
         whole.fromGoOn += counted.fromGoOn;
       }
-      if (w.writerThread)
-        lateRests += counted.lateAfterPurpose;
-      else
-        EXPECT_EQ(counted.lateAfterPurpose, 0u) << w.name << ": no thread, no late pieces";
     }
   }
   // Many mails are plain throughout, before a bad answer or a cut-off input: in the four ways with
@@ -748,15 +744,11 @@ TEST(Dialogue, WholeMailsGiveTheSameBytesAsOneQuestionAtATime) {
   // from the question whether to go on, as every mail but a batch's first may be.
   EXPECT_GT(whole.afterPurpose + whole.fromGoOn, 4 * mails / 3) << "of " << mails << " mails in each of the ways";
   EXPECT_GT(whole.fromGoOn, whole.afterPurpose) << "of " << mails << " mails in each of the ways";
-  // Through the writer thread, that thread made the texts and codes of some of them: not of those in a
-  // run's first block, which goes before the thread starts, nor of those before a message, whose block
-  // is written at once. Some were mails taken whole after an answer that went the general way.
-  if (moreThanOneProcessor()) {
-    EXPECT_GT(lateMails, 0u) << "of " << mails << " mails in each of the ways";
-    EXPECT_GT(lateRests, 0u) << "of " << mails << " mails in each of the ways";
-  } else {
-    EXPECT_EQ(lateMails + lateRests, 0u) << "held to one processor: no thread";
-  }
+  // The ways through a writer thread had their blocks written by it, but where held to one processor.
+  if (moreThanOneProcessor())
+    EXPECT_GT(threadBlocks, 0u) << "of " << mails << " mails in each of the ways";
+  else
+    EXPECT_EQ(threadBlocks, 0u) << "held to one processor: no thread";
 }
 
 TEST(Dialogue, WholeMailsAfterWindowsOfFewAnswers) {

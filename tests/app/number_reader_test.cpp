@@ -268,21 +268,20 @@ TEST(NumberReader, ReadsAcrossItsBlocksAsByCharacter) {
 // The whole input described as trace() describes it with lines, read as a batch reads it: the plain
 // answers ahead as plainAhead() gives them, asking for a random number and taking a random number of
 // them, and one answer by next() whenever none is ahead. `ahead` counts the answers taken from plainAhead(),
-// `inPairs` the windows read ahead two answers at a time (where `pairs` leaves that on).
+// `masked` the spans whose lines were counted from masks of 64 bytes.
 std::string traceAhead(const std::string& input, std::size_t bufferSize, std::size_t chunk, std::mt19937& rng,
-                       std::size_t* ahead = nullptr, bool pairs = true, std::size_t* inPairs = nullptr) {
+                       std::size_t* ahead = nullptr, std::size_t* masked = nullptr) {
   StringSource source(input, chunk);
   std::vector<char> buffer(bufferSize);
   NumberReader reader(source, buffer);
-  reader.convertInPairs(pairs);
   std::string out;
   struct Count {
     NumberReader& reader;
-    std::size_t* inPairs;
+    std::size_t* masked;
     ~Count() {
-      if (inPairs != nullptr) *inPairs += reader.windowsInPairs();
+      if (masked != nullptr) *masked += reader.spansByMasks();
     }
-  } count{reader, inPairs};
+  } count{reader, masked};
   for (int guard = 0; guard < 1000; ++guard) {
     const std::size_t want = 1 + rng() % NumberReader::WANT_MOST;
     const std::span<const std::int32_t> plain = reader.plainAhead(want);
@@ -307,12 +306,15 @@ TEST(NumberReader, PlainAnswersAheadReadAsNextReadsThem) {
   // Mixed so, in any buffer and any reads, they must give every answer and every line as a character at
   // a time does: the words below come in random order, with every kind of white space and line end and
   // runs of spaces that carry them across the windows' edges.
-  // Seven and eight digits, leading zeros and a sign are the edges of the answers converted two at a time.
-  const std::string plain[] = {"0", "7", "12", "255", "65535", "-3", "1234567", "87654321", "00000007", "-0", "+09"};
+  // Seven to ten digits, the ends of the range and just past them, leading zeros and a sign are the edges
+  // of the digits' conversion.
+  const std::string plain[] = {"0",          "7",           "12",         "255",        "65535", "-3",
+                               "1234567",    "87654321",    "123456789",  "00000007",   "-0",    "+09",
+                               "2147483647", "-2147483648", "2147483648", "-2147483649"};
   const std::string spaces[] = {
       " ", " ", " ", "\n", "\r\n", "\r", "\t", "\v\f", "\x81\x40", std::string(30, ' '), std::string(70, ' ')};
   std::mt19937 rng(20261225);
-  std::size_t ahead = 0, answers = 0, inPairs = 0, oneByOne = 0;
+  std::size_t ahead = 0, answers = 0, masked = 0;
   for (int round = 0; round < 3000; ++round) {
     std::string input;
     const int count = 1 + static_cast<int>(rng() % 60);
@@ -334,20 +336,12 @@ TEST(NumberReader, PlainAnswersAheadReadAsNextReadsThem) {
     static const std::size_t kBuffers[] = {72, 100, 200, 65536};
     const std::size_t buffer = kBuffers[rng() % std::size(kBuffers)];
     const std::size_t chunk = rng() % 3 == 0 ? 1 + rng() % 13 : std::size_t{1} << 20;
-    // Both ways of converting them, from the same random choices of how many to ask for and take.
-    std::mt19937 again = rng;
-    ASSERT_EQ(traceAhead(input, buffer, chunk, rng, &ahead, true, &inPairs), expected)
+    // Against a buffer of three bytes, which counts every line a byte at a time.
+    ASSERT_EQ(traceAhead(input, buffer, chunk, rng, &ahead, &masked), expected)
         << "buffer " << buffer << ", reads of " << chunk << ", input \"" << escaped(input) << "\"";
-    ASSERT_EQ(traceAhead(input, buffer, chunk, again, nullptr, false, &oneByOne), expected)
-        << "one at a time; buffer " << buffer << ", reads of " << chunk << ", input \"" << escaped(input) << "\"";
   }
   EXPECT_GT(ahead, answers / 3) << "of " << answers << " answers, good or bad";
-  EXPECT_EQ(oneByOne, 0u);
-#if defined(__SSE2__) && !defined(MAILCODE_PLAIN_CLASSIFIER)
-  EXPECT_GT(inPairs, 1000u) << "windows read two answers at a time";
-#else
-  EXPECT_EQ(inPairs, 0u) << "no SSE2: one at a time";
-#endif
+  EXPECT_GT(masked, 1000u) << "spans of lines counted from masks";
 }
 
 TEST(NumberReader, CountsLines) {

@@ -14,7 +14,6 @@
 
 #include "buffered_writer.h"
 #include "io/memory_streams.h"
-#include "late_pieces.h"
 #include "processors.h"
 
 namespace {
@@ -174,75 +173,6 @@ TEST(BackgroundSink, AFailedBlockShowsAtTheNextHandOff) {
   ASSERT_EQ(sink.failure(), "disk full");
   EXPECT_TRUE(sink.handOff(own).empty());
   EXPECT_EQ(target.writes(), 1u);
-}
-
-// Late pieces: the caller sets their room aside, and the thread makes them before it writes their
-// block; a block written from the caller (a sync, as before a message) has its pieces made there. Either
-// way every piece holds the bytes it would have had at once, and where the list of a block is full, or
-// before the thread runs, the caller writes the bytes itself.
-std::thread::id callerThread;
-std::atomic<std::size_t> madeOffTheCaller{0};
-
-// `piece.detail` letters, counting on from words[0].
-void makeLetters(char* at, const LatePiece& piece) {
-  for (std::uint32_t i = 0; i < piece.detail; ++i) at[i] = static_cast<char>('a' + (piece.words[0] + i) % 26);
-  if (std::this_thread::get_id() != callerThread) ++madeOffTheCaller;
-}
-
-TEST(BackgroundSink, MakesLatePiecesBeforeTheirBlockIsWritten) {
-  struct Case {
-    const char* name;
-    std::size_t bufferSize, largestPiece, failAfter;
-    int syncEvery;  // pieces, as messages come between them
-  };
-  static const Case kCases[] = {
-      {"small blocks", 64, 40, std::string::npos, 997},
-      {"more pieces than a block's list holds", 8192, 1, std::string::npos, 1 << 30},
-      {"large blocks", 4096, 300, std::string::npos, 997},
-      {"a write that fails", 256, 40, 5000, 997},
-  };
-  callerThread = std::this_thread::get_id();
-  for (const Case& c : kCases) {
-    SlowSink target(c.failAfter);
-    BackgroundSink sink(target, c.bufferSize);
-    std::vector<char> buffer(c.bufferSize);
-    BufferedWriter writer(sink, buffer);
-    std::mt19937 rng(11);
-    std::string expected;
-    std::size_t late = 0, atOnce = 0;
-    madeOffTheCaller = 0;
-    for (int i = 0; i < 20000; ++i) {
-      const auto size = static_cast<std::uint32_t>(1 + rng() % c.largestPiece);
-      const LatePiece piece{makeLetters, 0, size, {rng(), 0}};
-      std::string bytes(size, ' ');
-      makeLetters(bytes.data(), piece);
-      expected += bytes;
-      if (rng() % 3 != 0 && writer.writeLate(size, piece)) {
-        ++late;
-      } else {
-        writer.write(bytes);
-        ++atOnce;
-      }
-      if (i % c.syncEvery == c.syncEvery - 1) writer.sync();
-    }
-    const bool synced = writer.sync();
-    EXPECT_EQ(synced, c.failAfter == std::string::npos) << c.name;
-    if (synced)
-      EXPECT_TRUE(target.text == expected) << c.name;
-    else
-      EXPECT_TRUE(expected.starts_with(target.text)) << c.name << ": the output stops where it went wrong";
-    if (!moreThanOneProcessor()) {
-      EXPECT_EQ(late, 0u) << c.name << ": held to one processor, no thread to make them";
-      continue;
-    }
-    EXPECT_GT(late, 0u) << c.name;
-    EXPECT_GT(atOnce, 0u) << c.name;
-    if (synced) {
-      EXPECT_GT(sink.piecesMade(), 0u) << c.name << ": the thread made none";
-      EXPECT_EQ(madeOffTheCaller, sink.piecesMade()) << c.name;
-      EXPECT_LT(sink.piecesMade(), late) << c.name << ": the syncs' blocks have theirs made by the caller";
-    }
-  }
 }
 
 // A block handed over just before the end is still written; one of another size is written at once.

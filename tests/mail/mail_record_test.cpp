@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <bitset>
 #include <cstdint>
+#include <iterator>  // size
 #include <random>
 #include <string>
 #include <vector>
@@ -43,13 +44,38 @@ TEST(MailRecord, ConstructionZeroesAllButKind) {
   EXPECT_EQ(r.getField(8, 4), 5);
 }
 
-TEST(MailRecord, FieldsTileTheRecordInBitOrder) {
-  int next = 0;
-  for (const Field& f : field::all) {
-    EXPECT_EQ(f.firstBit, next);
-    next = f.firstBit + f.width;
+// The layout of the code format, written out here rather than taken from the table the code uses: two
+// neighbours that trade bits still tile the record, and only this shows them.
+TEST(MailRecord, FieldsSitWhereTheCodeFormatPutsThem) {
+  struct Case {
+    const char* name;
+    Field field;
+    int firstBit, width;
+  };
+  static const Case kCases[] = {
+      {"checksum", field::checksum, 0, 8},      {"kind", field::kind, 8, 4},
+      {"purpose", field::purpose, 12, 3},       {"zero15", field::zero15, 15, 4},
+      {"client", field::client, 19, 9},         {"target", field::target, 28, 9},
+      {"searchItem", field::searchItem, 37, 8}, {"rewardType", field::rewardType, 45, 4},
+      {"rewardItem", field::rewardItem, 49, 8}, {"unset57", field::unset57, 57, 6},
+      {"rescueText", field::rescueText, 63, 8}, {"mailId", field::mailId, 71, 16},
+      {"dungeon", field::dungeon, 87, 7},       {"floor", field::floor, 94, 7},
+      {"zero101", field::zero101, 101, 18},     {"bit119", field::bit119, 119, 1},
+  };
+  ASSERT_EQ(std::size(field::all), std::size(kCases));
+  for (std::size_t i = 0; i < std::size(kCases); ++i) {
+    const Case& c = kCases[i];
+    EXPECT_EQ(c.field.firstBit, c.firstBit) << c.name;
+    EXPECT_EQ(c.field.width, c.width) << c.name;
+    EXPECT_EQ(field::all[i], c.field) << "field " << i << " of the list in bit order, " << c.name;
+    // All ones through the field's pair lands on exactly the bits the format gives it.
+    MailRecord r;
+    r.bits.fill(0);
+    r.setField(c.field.firstBit, c.field.width, -1);
+    BitModel m;
+    m.set(c.firstBit, c.width, -1);
+    EXPECT_EQ(bytesOf(r), m.bytes()) << c.name;
   }
-  EXPECT_EQ(next, 120);
 }
 
 // The range every place that takes a field's value checks: 0 to 2^width - 1, with 2^width the first
