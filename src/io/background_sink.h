@@ -2,7 +2,7 @@
 // work on one block overlaps the making of the next.
 //
 // It pays in a batch run, where nothing waits for input and the output is all that the kernel does;
-// main uses it only then. A full block (of the size given) comes through handOff(): the thread writes it
+// runProgram uses it only then. A full block (of the size given) comes through handOff(): the thread writes it
 // while the caller fills another buffer, and the caller's buffer and the sink's own take turns, so
 // nothing is copied and the caller never needs to know that a thread exists. A third buffer comes into
 // use when the thread falls behind: with one block being written and one waiting, a block that takes
