@@ -311,7 +311,7 @@ Session::Outcome Session::takeMails(Place& at, bool& goOn, std::index_sequence<I
   const BetweenCodes<E>& anyKinds = BetweenCodesTexts<E>[0];
   for (;;) {
     // The go-on answer, the purpose and the questions after it, as many as any purpose brings.
-    const std::span<const std::int32_t> ahead = reader_.plainAhead(1 + QUESTION_COUNT);
+    const std::span<const std::int32_t> ahead = reader_.plainAhead(1 + QUESTION_COUNT, NumberReader::Reads::Input);
     if (ahead.empty()) {
       record_words::store(record_.bits, w);
       return askGoOn<E>(goOn);
@@ -413,7 +413,7 @@ Session::Outcome Session::takeRest(std::int32_t purposeAnswer, std::size_t& from
     std::size_t stop = QUESTION_COUNT;
     bool misfit = false;
     std::int32_t answer = 0;
-    const std::span<const std::int32_t> ahead = reader_.plainAhead(QUESTION_COUNT - from);
+    const std::span<const std::int32_t> ahead = reader_.plainAhead(QUESTION_COUNT - from, NumberReader::Reads::Input);
     std::size_t taken = 0;
     static_cast<void>(((I == 0 || I < from || take<I>(w, purposeAnswer, ahead, taken, stop, misfit, answer)) && ...));
     reader_.takePlain(taken);

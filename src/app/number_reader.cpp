@@ -192,7 +192,7 @@ NumberReader::Result NumberReader::nextSlow() {
   return nextByCharacter();
 }
 
-void NumberReader::readAhead(std::size_t want) {
+void NumberReader::readAhead(std::size_t want, Reads reads) {
   assert(want <= WANT_MOST);
   if (begin_ != ahead_.at) {  // something else has read since: what was read ahead is gone
     ahead_.next = ahead_.count = 0;
@@ -204,7 +204,7 @@ void NumberReader::readAhead(std::size_t want) {
   while (ahead_.count - ahead_.next < want && !ahead_.stuck) {
     if (end_ - ahead_.readTo < Window::NEEDS) {
       // The buffer must hold the answers ahead and a window after them.
-      if (ahead_.readTo - begin_ + Window::NEEDS > buffer_.size()) return;
+      if (reads == Reads::HeldOnly || ahead_.readTo - begin_ + Window::NEEDS > buffer_.size()) return;
       fill(ahead_.readTo - begin_ + Window::NEEDS);
       if (end_ - ahead_.readTo < Window::NEEDS) return;  // the last bytes go the general way
     }

@@ -54,12 +54,15 @@ class NumberReader {
   // is not plain, or that the windows cannot show as one: an answer of more than ten digits, a sign on a
   // window's last byte but one, the last bytes of the input, any answer before next() has read the first
   // or with a buffer too small for a window. What is not given here, next() reads the general way. None
-  // are taken until takePlain(); this may read the input for more bytes. The answers are read a window at
-  // a time, so that one does not wait for the search of the one before it; the span holds until a call
-  // of anything but takePlain().
+  // are taken until takePlain(). With Reads::Input this may read the input for more bytes; with
+  // Reads::HeldOnly it looks only at the bytes already buffered, for an input that may wait, where a
+  // read must not come before the texts of the answers already held are out. The answers are read a
+  // window at a time, so that one does not wait for the search of the one before it; the span holds
+  // until a call of anything but takePlain().
   static constexpr std::size_t WANT_MOST = 16;
-  MAILCODE_ALWAYS_INLINE std::span<const std::int32_t> plainAhead(std::size_t want) {
-    if (begin_ != ahead_.at || ahead_.count - ahead_.next < want) readAhead(want);
+  enum class Reads { Input, HeldOnly };
+  MAILCODE_ALWAYS_INLINE std::span<const std::int32_t> plainAhead(std::size_t want, Reads reads) {
+    if (begin_ != ahead_.at || ahead_.count - ahead_.next < want) readAhead(want, reads);
     return {ahead_.values.data() + ahead_.next, ahead_.count - ahead_.next};
   }
 
@@ -148,8 +151,9 @@ class NumberReader {
     std::size_t readTo = 0;  // where reading ahead goes on: never inside a word
     bool stuck = false;      // the word at readTo is no plain answer
   };
-  // Reads plain answers ahead, after those it holds, until it holds `want` or cannot read more.
-  MAILCODE_NOINLINE void readAhead(std::size_t want);
+  // Reads plain answers ahead, after those it holds, until it holds `want` or cannot read more (nor,
+  // with Reads::HeldOnly, find more in the buffer).
+  MAILCODE_NOINLINE void readAhead(std::size_t want, Reads reads);
   // Reads the plain answers of the window at readTo after those in ahead_, and moves readTo on.
   void readAheadWindow();
   // After the answers of the window at `base` were added to those `before` it: where reading ahead goes

@@ -268,9 +268,10 @@ TEST(NumberReader, ReadsAcrossItsBlocksAsByCharacter) {
 // The whole input described as trace() describes it with lines, read as a batch reads it: the plain
 // answers ahead as plainAhead() gives them, asking for a random number and taking a random number of
 // them, and one answer by next() whenever none is ahead. `ahead` counts the answers taken from plainAhead(),
-// `masked` the spans whose lines were counted from masks of 64 bytes.
+// `masked` the spans whose lines were counted from masks of 64 bytes. With Reads::HeldOnly, as for an
+// input that may wait, plainAhead() must never read.
 std::string traceAhead(const std::string& input, std::size_t bufferSize, std::size_t chunk, std::mt19937& rng,
-                       std::size_t* ahead = nullptr, std::size_t* masked = nullptr) {
+                       NumberReader::Reads reads, std::size_t* ahead = nullptr, std::size_t* masked = nullptr) {
   StringSource source(input, chunk);
   std::vector<char> buffer(bufferSize);
   NumberReader reader(source, buffer);
@@ -284,7 +285,12 @@ std::string traceAhead(const std::string& input, std::size_t bufferSize, std::si
   } count{reader, masked};
   for (int guard = 0; guard < 1000; ++guard) {
     const std::size_t want = 1 + rng() % NumberReader::WANT_MOST;
-    const std::span<const std::int32_t> plain = reader.plainAhead(want);
+    const std::size_t readsBefore = source.reads();
+    const std::span<const std::int32_t> plain = reader.plainAhead(want, reads);
+    if (reads == NumberReader::Reads::HeldOnly && source.reads() != readsBefore) {
+      ADD_FAILURE() << "reading ahead within the buffer read the input";
+      return out;
+    }
     if (plain.empty()) {  // one answer the general way
       if (!traceOne(reader, out, true, nullptr)) return out;
       continue;
@@ -314,7 +320,7 @@ TEST(NumberReader, PlainAnswersAheadReadAsNextReadsThem) {
   const std::string spaces[] = {
       " ", " ", " ", "\n", "\r\n", "\r", "\t", "\v\f", "\x81\x40", std::string(30, ' '), std::string(70, ' ')};
   std::mt19937 rng(20261225);
-  std::size_t ahead = 0, answers = 0, masked = 0;
+  std::size_t ahead = 0, heldAhead = 0, answers = 0, masked = 0;
   for (int round = 0; round < 3000; ++round) {
     std::string input;
     const int count = 1 + static_cast<int>(rng() % 60);
@@ -337,10 +343,16 @@ TEST(NumberReader, PlainAnswersAheadReadAsNextReadsThem) {
     const std::size_t buffer = kBuffers[rng() % std::size(kBuffers)];
     const std::size_t chunk = rng() % 3 == 0 ? 1 + rng() % 13 : std::size_t{1} << 20;
     // Against a buffer of three bytes, which counts every line a byte at a time.
-    ASSERT_EQ(traceAhead(input, buffer, chunk, rng, &ahead, &masked), expected)
-        << "buffer " << buffer << ", reads of " << chunk << ", input \"" << escaped(input) << "\"";
+    // Every third round only within the bytes held, as when the input may wait.
+    const bool held = round % 3 == 2;
+    ASSERT_EQ(traceAhead(input, buffer, chunk, rng, held ? NumberReader::Reads::HeldOnly : NumberReader::Reads::Input,
+                         held ? &heldAhead : &ahead, &masked),
+              expected)
+        << "buffer " << buffer << ", reads of " << chunk << ", held only " << held << ", input \"" << escaped(input)
+        << "\"";
   }
   EXPECT_GT(ahead, answers / 3) << "of " << answers << " answers, good or bad";
+  EXPECT_GT(heldAhead, answers / 10) << "answers taken ahead from the bytes held";
   EXPECT_GT(masked, 1000u) << "spans of lines counted from masks";
 }
 
