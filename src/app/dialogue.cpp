@@ -2,12 +2,10 @@
 
 #include <array>
 #include <cstdint>
-#include <cstring>  // memcpy
 #include <span>
 #include <string>
 #include <string_view>
 #include <utility>  // index_sequence
-#include <vector>
 
 #include "buffered_writer.h"
 #include "code_text.h"
@@ -160,7 +158,8 @@ class Session {
         messages_(out_, errors, options.errorEncoding, "mailcode"),
         input_(input),
         outEncoding_(options.outputEncoding),
-        wholeMails_(options.wholeMails && !options.inputMayWait),
+        wholeMails_(options.wholeMails),
+        aheadReads_(options.inputMayWait ? NumberReader::Reads::HeldOnly : NumberReader::Reads::Input),
         wholeMailCounts_(options.wholeMailCounts),
         codesOnly_(options.codesOnly),
         warningParts_(warningParts(options.errorEncoding)) {}
@@ -254,6 +253,7 @@ class Session {
   InputSource& input_;
   Encoding outEncoding_;
   bool wholeMails_;
+  NumberReader::Reads aheadReads_;  // an input that may wait gives whole mails only from the bytes held
   DialogueOptions::WholeMailCounts* wholeMailCounts_;
   bool codesOnly_;            // the questions and the banner are left unwritten
   bool anyRejected_ = false;  // an answer was bad: the run ends with status 1 whatever else happens
@@ -311,7 +311,7 @@ Session::Outcome Session::takeMails(Place& at, bool& goOn, std::index_sequence<I
   const BetweenCodes<E>& anyKinds = BetweenCodesTexts<E>[0];
   for (;;) {
     // The go-on answer, the purpose and the questions after it, as many as any purpose brings.
-    const std::span<const std::int32_t> ahead = reader_.plainAhead(1 + QUESTION_COUNT, NumberReader::Reads::Input);
+    const std::span<const std::int32_t> ahead = reader_.plainAhead(1 + QUESTION_COUNT, aheadReads_);
     if (ahead.empty()) {
       record_words::store(record_.bits, w);
       return askGoOn<E>(goOn);
@@ -413,7 +413,7 @@ Session::Outcome Session::takeRest(std::int32_t purposeAnswer, std::size_t& from
     std::size_t stop = QUESTION_COUNT;
     bool misfit = false;
     std::int32_t answer = 0;
-    const std::span<const std::int32_t> ahead = reader_.plainAhead(QUESTION_COUNT - from, NumberReader::Reads::Input);
+    const std::span<const std::int32_t> ahead = reader_.plainAhead(QUESTION_COUNT - from, aheadReads_);
     std::size_t taken = 0;
     static_cast<void>(((I == 0 || I < from || take<I>(w, purposeAnswer, ahead, taken, stop, misfit, answer)) && ...));
     reader_.takePlain(taken);

@@ -19,10 +19,11 @@ struct DialogueOptions {
   // the output be handed on before each read; a regular file holds all its answers already, and a
   // batch run from one then writes its output in whole blocks.
   bool inputMayWait = true;
-  // Whether, when the input cannot wait, a mail's answers may be taken at once when they are plain
-  // numbers that fit their fields: the texts from one code to the next (the question whether to go on,
-  // the purpose and the questions it brings) then go out in one copy. The output is the same either way;
-  // false asks one question at a time, for comparison.
+  // Whether a mail's answers may be taken at once when they are plain numbers that fit their fields: the
+  // texts from one code to the next (the question whether to go on, the purpose and the questions it
+  // brings) then go out in one copy. When the input may wait, only answers already read are taken so,
+  // never a read before the texts of those answered are out. The output is the same either way; false
+  // asks one question at a time, for comparison.
   bool wholeMails = true;
   // When given, counts the mails taken at once: `afterPurpose` those whose answers after the purpose were
   // (the first mail, and a mail after one that went the general way), `fromGoOn` those taken from the

@@ -495,6 +495,33 @@ TEST(Dialogue, EveryQuestionIsOutBeforeTheDialogueWaits) {
     EXPECT_EQ(fromCp932(source.seenBeforeRead[i]), lastLines[i]) << "read " << i;
 }
 
+// A peer that sends many mails' answers at once, and more only once the purpose has been asked again:
+// the mails in the bytes already read are taken whole, but every question they answer is out before the
+// next read, which waits for the peer.
+TEST(Dialogue, WholeMailsFromAnswersHeldNeverReadBeforeTheirQuestions) {
+  const std::string mail = "2 12 7 255 65535 30 150 9 20 1\n";
+  std::string many;
+  for (int i = 0; i < 40; ++i) many += mail;
+  StringSink out;
+  StringSink err;
+  InteractiveSource source({mail + mail + mail, many, mail}, out);
+  DialogueOptions::WholeMailCounts wholeMails;
+  DialogueOptions options;  // the input may wait
+  options.wholeMailCounts = &wholeMails;
+  EXPECT_EQ(runDialogue(source, out, err, options), 0);
+  ASSERT_EQ(source.seenBeforeRead.size(), 4u);
+  for (std::size_t i = 0; i < source.seenBeforeRead.size(); ++i)
+    EXPECT_EQ(fromCp932(source.seenBeforeRead[i]), "4:～を届けて\n") << "read " << i;
+  std::string expected = kBanner + kPurpose;
+  for (int i = 0; i < 44; ++i)
+    expected += kDungeon + kFloor + kRescue + kMailId + kClient + kTarget + kRewardType + kRewardItem +
+                "０んけ０ケ　０た「＋きＬん　え０セんマ\n" + kGoOn + kPurpose;
+  EXPECT_EQ(fromCp932(out.text), expected);
+  EXPECT_EQ(err.text, "");
+  EXPECT_GT(wholeMails.afterPurpose, 0u) << "no mail's answers after its purpose were taken at once";
+  EXPECT_GT(wholeMails.fromGoOn, 30u) << "too few mails were taken whole from the question whether to go on";
+}
+
 // A bad answer is settled by the bytes already there: a lone lead byte of a longer character before the
 // line feed is reported, and its question asked again, before the dialogue waits for another line.
 TEST(Dialogue, BadAnswerIsReportedBeforeTheDialogueWaits) {

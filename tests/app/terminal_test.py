@@ -419,6 +419,21 @@ class PipeTest(unittest.TestCase):
         s.end_input()
         self.assertEqual(s.finish(), 1, "three answers were rejected")
 
+    def test_mails_sent_at_once_then_one_after_its_question(self):
+        # A peer that sends the answers of several mails at once, the last of them the answer to go on,
+        # and the next mail only once its purpose has been asked: the program may take the mails it has
+        # read at once, but must write every question of them before it reads again, or both would wait.
+        mail = "2 12 7 255 65535 30 150 9 20 1\n"
+        rest = DUNGEON + FLOOR + RESCUE_TEXT + MAIL_ID + CLIENT + TARGET + REWARD_TYPE + REWARD_ITEM
+        s = Session(self, self.LOCALE)
+        s.play([out(BANNER), out(PURPOSE)])
+        for held in (1, 3, 40, 2):
+            s.type(mail * held)
+            for _ in range(held):
+                s.play([out(rest), out(README_CODE + "\n"), out(GO_ON), out(PURPOSE)])
+        s.end_input()
+        self.assertEqual(s.finish(), 0)
+
     def test_non_blocking_streams_with_a_slow_peer(self):
         if RUN_WITH:
             self.skipTest("non-blocking descriptors are a POSIX matter; " + EMULATED)
