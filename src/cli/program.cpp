@@ -14,13 +14,6 @@ namespace {
 
 const Text inputIsOutputText = text<"入力と出力が同じファイルです\n">;
 
-// A batch's standard output: a pipe widened to a block, and the blocks written by a thread made in
-// `writer` where that pays.
-OutputSink& batchStandardOutput(OutputSink& output, std::optional<BackgroundSink>& writer) {
-  widenPipe(1, OUTPUT_BLOCK_BYTES);
-  return batchOutput(output, OUTPUT_BLOCK_BYTES, writer);
-}
-
 }  // namespace
 
 int runProgram(const ProgramSpec& program, int argc, char** argv, int (*work)(const ProgramRun&)) {
@@ -57,8 +50,15 @@ int runProgram(const ProgramSpec& program, int argc, char** argv, int (*work)(co
   if (!inputMayWait && outputAndErrorsApart())
     collected.emplace(batchOutput(errors, messageBuffer.size(), messageWriter), messageBuffer);
   OutputSink& messages = collected ? static_cast<OutputSink&>(*collected) : errors;
+  // Pipes widened to a block, so that neither side waits for the other in the middle of one: that holds
+  // no byte back from anyone, as everything written is in the pipe at once. Standard output's blocks are
+  // written by a thread where that pays, but only in a batch: with an input that may wait, a block handed
+  // to the thread could still be on its way when the next read waits for someone who must first see it.
+  if (readsInput) widenPipe(0, OUTPUT_BLOCK_BYTES);
+  widenPipe(1, OUTPUT_BLOCK_BYTES);
   std::optional<BackgroundSink> outputWriter;
-  OutputSink& out = inputMayWait ? static_cast<OutputSink&>(output) : batchStandardOutput(output, outputWriter);
+  OutputSink& out =
+      inputMayWait ? static_cast<OutputSink&>(output) : batchOutput(output, OUTPUT_BLOCK_BYTES, outputWriter);
   const int result =
       work({input, out, messages, options, encodingFor(1, options.encoding), errorEncoding, inputMayWait});
   if (collected) collected->flush();
