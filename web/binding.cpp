@@ -12,13 +12,16 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>  // memcpy
+#include <nlohmann/json.hpp>
 #include <span>
+#include <string>
 #include <string_view>
 
 #include "code_reader.h"
 #include "code_reason.h"
 #include "code_text.h"
 #include "decimal.h"
+#include "decode_json.h"
 #include "line_reader.h"
 #include "mail_record.h"
 #include "number_reader.h"
@@ -349,6 +352,33 @@ EMSCRIPTEN_KEEPALIVE int mailcode_read_suggestion_cut(int i) {
     if (c.type == ChangeType::Delete) return std::min<int>(c.position, CODE_GROUPS);
   }
   return -1;
+}
+
+// The answer for the input buffer's first `size` bytes as mailcode-decode --json gives it for its first
+// argument (a text too long for the buffer as a line too long to read), without the keys that say where
+// the text came from, "place" and "number", and with the message's start that names the argument cut
+// off: {"valid":true,"found_in_text":false,"code":"...","fields":{...}} or {"valid":false,...,"reason":
+// "checksum","message":"...",...}. With `suggest` not 0, the rejected text's "suggestions" and "more"
+// too. The string lives until the next call of this function.
+EMSCRIPTEN_KEEPALIVE const char* mailcode_decode_json(int size, int suggest) {
+  static std::string answer;
+  std::string_view text;
+  const bool tooLong = !given(size, text);
+  if (tooLong) text = {input.data(), input.size()};
+  bool valid = false;
+  auto line = nlohmann::ordered_json::parse(
+      decodeJsonLine(text, Place::Argument, 1, tooLong, CodeRule::Written, suggest != 0, valid));
+  line.erase("place");
+  line.erase("number");
+  if (const auto message = line.find("message"); message != line.end()) {
+    std::string where(Decimal(1).view());
+    where += texts::argument.utf8;
+    std::string said = message->get<std::string>();
+    if (said.starts_with(where)) said.erase(0, where.size());
+    *message = std::move(said);
+  }
+  answer = line.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
+  return answer.c_str();
 }
 
 }  // extern "C"
