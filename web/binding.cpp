@@ -12,7 +12,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>  // memcpy
-#include <nlohmann/json.hpp>
 #include <span>
 #include <string>
 #include <string_view>
@@ -354,30 +353,20 @@ EMSCRIPTEN_KEEPALIVE int mailcode_read_suggestion_cut(int i) {
   return -1;
 }
 
-// The answer for the input buffer's first `size` bytes as mailcode-decode --json gives it for its first
-// argument (a text too long for the buffer as a line too long to read), without the keys that say where
-// the text came from, "place" and "number", and with the message's start that names the argument cut
-// off: {"valid":true,"found_in_text":false,"code":"...","fields":{...}} or {"valid":false,...,"reason":
-// "checksum","message":"...",...}. With `suggest` not 0, the rejected text's "suggestions" and "more"
-// too. The string lives until the next call of this function.
+// The answer for the input buffer's first `size` bytes as mailcode-decode --json gives it for an
+// argument (a text too long for the buffer as a line too long to read), but from no line or argument:
+// without "place" and "number", and without the words that name them in the message.
+// {"valid":true,"found_in_text":false,"code":"...","fields":{...}} or {"valid":false,"found_in_text":...,
+// "reason":"checksum","message":"...",...}, and with `suggest` not 0 a rejected text's "suggestions" and
+// "more" too. The string lives until the next call of this function.
 EMSCRIPTEN_KEEPALIVE const char* mailcode_decode_json(int size, int suggest) {
   static std::string answer;
   std::string_view text;
   const bool tooLong = !given(size, text);
   if (tooLong) text = {input.data(), input.size()};
   bool valid = false;
-  auto line = nlohmann::ordered_json::parse(
-      decodeJsonLine(text, Place::Argument, 1, tooLong, CodeRule::Written, suggest != 0, valid));
-  line.erase("place");
-  line.erase("number");
-  if (const auto message = line.find("message"); message != line.end()) {
-    std::string where(Decimal(1).view());
-    where += texts::argument.utf8;
-    std::string said = message->get<std::string>();
-    if (said.starts_with(where)) said.erase(0, where.size());
-    *message = std::move(said);
-  }
-  answer = line.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
+  answer = decodeJsonLine(text, Place::Argument, 0, tooLong, CodeRule::Written, suggest != 0, valid);
+  if (!answer.empty() && answer.back() == '\n') answer.pop_back();
   return answer.c_str();
 }
 
