@@ -1,6 +1,5 @@
 // mailcode: asks for the numbers of a mail and prints its code, until told to stop.
 #include <array>
-#include <optional>
 
 #include "dialogue.h"
 #include "program.h"
@@ -21,9 +20,7 @@ int dialogue(const ProgramRun& run) {
   options.inputBuffer = inputBuffer;
   options.outputBuffer = outputBuffer;
 
-  std::optional<BackgroundSink> background;
-  OutputSink& out = runOutput(run, outputBuffer.size(), background);
-  return runDialogue(run.input, out, run.errors, options);
+  return runDialogue(run.input, run.output, run.errors, options);
 }
 
 }  // namespace

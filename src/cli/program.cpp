@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 
+#include "background_sink.h"
 #include "collecting_sink.h"
 #include "fd_streams.h"
 #include "platform.h"  // prepareStandardStreams, inputIsOutput, outputAndErrorsApart, widenPipe
@@ -12,6 +13,13 @@
 namespace {
 
 const Text inputIsOutputText = text<"入力と出力が同じファイルです\n">;
+
+// A batch's standard output: a pipe widened to a block, and the blocks written by a thread made in
+// `writer` where that pays.
+OutputSink& batchStandardOutput(OutputSink& output, std::optional<BackgroundSink>& writer) {
+  widenPipe(1, OUTPUT_BLOCK_BYTES);
+  return batchOutput(output, OUTPUT_BLOCK_BYTES, writer);
+}
 
 }  // namespace
 
@@ -49,16 +57,12 @@ int runProgram(const ProgramSpec& program, int argc, char** argv, int (*work)(co
   if (!inputMayWait && outputAndErrorsApart())
     collected.emplace(batchOutput(errors, messageBuffer.size(), messageWriter), messageBuffer);
   OutputSink& messages = collected ? static_cast<OutputSink&>(*collected) : errors;
+  std::optional<BackgroundSink> outputWriter;
+  OutputSink& out = inputMayWait ? static_cast<OutputSink&>(output) : batchStandardOutput(output, outputWriter);
   const int result =
-      work({input, output, messages, options, encodingFor(1, options.encoding), errorEncoding, inputMayWait});
+      work({input, out, messages, options, encodingFor(1, options.encoding), errorEncoding, inputMayWait});
   if (collected) collected->flush();
   // A message that could not be written, the last block of collected ones too, fails the run: there is
   // nowhere left to say so.
   return errors.failed() && result == 0 ? 1 : result;
-}
-
-OutputSink& runOutput(const ProgramRun& run, std::size_t blockSize, std::optional<BackgroundSink>& background) {
-  if (run.inputMayWait) return run.output;
-  widenPipe(1, blockSize);
-  return batchOutput(run.output, blockSize, background);
 }

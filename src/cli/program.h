@@ -4,9 +4,7 @@
 #pragma once
 
 #include <cstddef>
-#include <optional>
 
-#include "background_sink.h"
 #include "fd_streams.h"
 #include "options.h"
 #include "streams.h"
@@ -15,6 +13,10 @@
 // What a program's work is handed once its command line has been read.
 struct ProgramRun {
   InputSource& input;
+  // Standard output, ready for the program's blocks of OUTPUT_BLOCK_BYTES: in a batch (no read can wait)
+  // the blocks are written from a thread of their own where a processor is free for it (see
+  // batchOutput), and a pipe is widened to a block, so that each goes in a single write without waiting
+  // for the reader midway.
   OutputSink& output;
   OutputSink& errors;
   const ProgramOptions& options;
@@ -32,9 +34,3 @@ int runProgram(const ProgramSpec& program, int argc, char** argv, int (*work)(co
 // one, and large enough for the file's blocks to be reserved before it is written.
 inline constexpr std::size_t OUTPUT_BLOCK_BYTES = 256 * 1024;
 static_assert(OUTPUT_BLOCK_BYTES % 4096 == 0 && OUTPUT_BLOCK_BYTES >= FdSink::RESERVED_WRITE_BYTES);
-
-// Where a run's standard output goes. When no read can wait (a batch), the program only computes and
-// writes: its blocks of `blockSize` bytes are written from a thread of their own, made in `background`,
-// where there is a processor for it (see batchOutput), and a pipe is widened to a block, so that each
-// goes in a single write without waiting for the reader midway. Otherwise run.output itself.
-OutputSink& runOutput(const ProgramRun& run, std::size_t blockSize, std::optional<BackgroundSink>& background);

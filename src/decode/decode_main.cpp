@@ -1,7 +1,6 @@
 // mailcode-decode: checks mail codes given as arguments, or one a line on standard input, and prints the
 // fields of each valid one.
 #include <array>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -24,8 +23,7 @@ int decode(const ProgramRun& run) {
   options.json = run.options.json;
   std::vector<const char*> codes;
   for (const std::string& code : run.options.operands) codes.push_back(code.c_str());
-  std::optional<BackgroundSink> background;
-  return runDecode(codes, run.input, runOutput(run, outputBuffer.size(), background), run.errors, options);
+  return runDecode(codes, run.input, run.output, run.errors, options);
 }
 
 }  // namespace

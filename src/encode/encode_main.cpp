@@ -1,7 +1,6 @@
 // mailcode-encode: makes mail codes from the values of their fields, given as arguments or one mail a
 // line on standard input.
 #include <array>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -25,8 +24,7 @@ int encode(const ProgramRun& run) {
   options.inputMayWait = run.inputMayWait;
   std::vector<const char*> mail;
   for (const std::string& word : run.options.operands) mail.push_back(word.c_str());
-  std::optional<BackgroundSink> background;
-  return runEncode(mail, run.input, runOutput(run, outputBuffer.size(), background), run.errors, options);
+  return runEncode(mail, run.input, run.output, run.errors, options);
 }
 
 }  // namespace

@@ -719,6 +719,41 @@ class StreamPairingTest(unittest.TestCase):
                 self.assertEqual(f.read(), README_FIELDS.encode("cp932"))
 
 
+class WriterThreadTest(unittest.TestCase):
+    """A batch of each program into a regular file has its blocks written by a thread of their own, where
+    a second processor is there for it: the programs share that wiring, and none may go without it."""
+
+    def test_each_programs_batch_into_a_file_starts_the_writer_thread(self):
+        import shutil
+        import tempfile
+
+        if RUN_WITH:
+            self.skipTest("strace follows Linux processes; " + EMULATED)
+        if shutil.which("strace") is None:
+            self.skipTest("strace is not installed (tools/install-deps --all installs it)")
+        if len(os.sched_getaffinity(0)) < 2:
+            self.skipTest("one processor: the blocks are rightly written without a thread")
+        # Enough for several blocks of output from each.
+        mails = 40000
+        inputs = {PROGRAM: README_ANSWERS.replace(b"\n0\n", b"\n1\n") * (mails - 1) + README_ANSWERS,
+                  sibling("mailcode-decode"): (README_CODE + "\n").encode("cp932") * mails,
+                  sibling("mailcode-encode"): README_FIELDS.encode("cp932") * mails}
+        with tempfile.TemporaryDirectory() as scratch:
+            for program, body in inputs.items():
+                with self.subTest(os.path.basename(program)):
+                    answers, out, trace = (os.path.join(scratch, n) for n in ("in", "out", "trace"))
+                    with open(answers, "wb") as f:
+                        f.write(body)
+                    with open(answers, "rb") as stdin, open(out, "wb") as stdout:
+                        done = subprocess.run(["strace", "-f", "-qq", "-e", "trace=clone,clone3", "-o", trace,
+                                               program], stdin=stdin, stdout=stdout, stderr=subprocess.PIPE,
+                                              timeout=120)
+                    self.assertEqual((done.returncode, done.stderr), (0, b""))
+                    self.assertGreater(os.path.getsize(out), 4 * 256 * 1024)
+                    with open(trace, encoding="utf-8", errors="replace") as f:
+                        self.assertIn("CLONE_THREAD", f.read(), "no thread was started")
+
+
 class SmallStackTest(unittest.TestCase):
     def test_batch_from_a_file_on_a_64_KiB_stack(self):
         import resource
