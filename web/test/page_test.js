@@ -1382,7 +1382,9 @@ async function checkOffline(browser, url, server, where) {
   const worker = fs.readFileSync(path.join(path.dirname(path.resolve(args.page)), 'service-worker.js'), 'utf8');
   const version = /const VERSION = '([0-9a-f]{16})';/.exec(worker)?.[1];
   const files = /const FILES = '([^']*)'/.exec(worker)?.[1].split(' ') ?? [];
-  const built = fs.readdirSync(path.dirname(path.resolve(args.page))).filter((f) => f !== 'service-worker.js').sort();
+  // The page's files, not the npm package's folder beside them.
+  const built = fs.readdirSync(path.dirname(path.resolve(args.page)), {withFileTypes: true})
+    .filter((f) => f.isFile() && f.name !== 'service-worker.js').map((f) => f.name).sort();
   if (!version || files.slice().sort().join() !== built.join())
     throw new Error(where(`the service worker has version ${version} and keeps [${files}]; the build has [${built}]`));
   try {
