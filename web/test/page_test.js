@@ -20,6 +20,8 @@ const os = require('node:os');
 const path = require('node:path');
 const {pathToFileURL} = require('node:url');
 
+const {findChromium: chromiumOnThisMachine} = require('./chromium.js');
+
 const started = Date.now();
 const args = parseArgs(process.argv.slice(2));
 let chromium;
@@ -1563,17 +1565,8 @@ function quit(message) {
 }
 
 function findChromium() {
-  if (process.env.MAILCODE_CHROMIUM) return process.env.MAILCODE_CHROMIUM;
-  for (const dir of (process.env.PATH ?? '').split(path.delimiter)) {
-    for (const name of ['chromium', 'chromium-browser']) {
-      const file = path.join(dir, name);
-      try {
-        fs.accessSync(file, fs.constants.X_OK);
-        return file;
-      } catch { /* not here */ }
-    }
-  }
-  return quit('no chromium on the PATH; install it (tools/install-deps --all does) or set MAILCODE_CHROMIUM');
+  return chromiumOnThisMachine() ??
+         quit('no chromium on the PATH; install it (tools/install-deps --all does) or set MAILCODE_CHROMIUM');
 }
 
 // A small generator with a seed, so that a failure can be run again (mulberry32).

@@ -16,6 +16,8 @@ const os = require('node:os');
 const path = require('node:path');
 const {pathToFileURL} = require('node:url');
 
+const {findChromium: chromiumOnThisMachine} = require('../../test/chromium.js');
+
 const args = {};
 for (let i = 2; i < process.argv.length; i += 2) {
   const m = /^--(tarball|npm|decode|encode|seed)$/.exec(process.argv[i]);
@@ -114,17 +116,8 @@ async function inBrowser(module) {
 }
 
 function findChromium() {
-  if (process.env.MAILCODE_CHROMIUM) return process.env.MAILCODE_CHROMIUM;
-  for (const dir of (process.env.PATH ?? '').split(path.delimiter)) {
-    for (const name of ['chromium', 'chromium-browser']) {
-      const file = path.join(dir, name);
-      try {
-        fs.accessSync(file, fs.constants.X_OK);
-        return file;
-      } catch { /* not here */ }
-    }
-  }
-  return quit('no chromium on the PATH; install it (tools/install-deps --all does) or set MAILCODE_CHROMIUM');
+  return chromiumOnThisMachine() ??
+         quit('no chromium on the PATH; install it (tools/install-deps --all does) or set MAILCODE_CHROMIUM');
 }
 
 function run(command, argv, env = process.env) {
