@@ -13,12 +13,14 @@
 #include <cstdint>
 #include <cstring>  // memcpy
 #include <span>
+#include <string>
 #include <string_view>
 
 #include "code_reader.h"
 #include "code_reason.h"
 #include "code_text.h"
 #include "decimal.h"
+#include "decode_json.h"
 #include "line_reader.h"
 #include "mail_record.h"
 #include "number_reader.h"
@@ -349,6 +351,23 @@ EMSCRIPTEN_KEEPALIVE int mailcode_read_suggestion_cut(int i) {
     if (c.type == ChangeType::Delete) return std::min<int>(c.position, CODE_GROUPS);
   }
   return -1;
+}
+
+// The answer for the input buffer's first `size` bytes as mailcode-decode --json gives it for an
+// argument (a text too long for the buffer as a line too long to read), but from no line or argument:
+// without "place" and "number", and without the words that name them in the message.
+// {"valid":true,"found_in_text":false,"code":"...","fields":{...}} or {"valid":false,"found_in_text":...,
+// "reason":"checksum","message":"...",...}, and with `suggest` not 0 a rejected text's "suggestions" and
+// "more" too. The string lives until the next call of this function.
+EMSCRIPTEN_KEEPALIVE const char* mailcode_decode_json(int size, int suggest) {
+  static std::string answer;
+  std::string_view text;
+  const bool tooLong = !given(size, text);
+  if (tooLong) text = {input.data(), input.size()};
+  bool valid = false;
+  answer = decodeJsonLine(text, Place::Argument, 0, tooLong, CodeRule::Written, suggest != 0, valid);
+  if (!answer.empty() && answer.back() == '\n') answer.pop_back();
+  return answer.c_str();
 }
 
 }  // extern "C"

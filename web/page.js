@@ -48,47 +48,16 @@
   // Between the groups of a code.
   const SEP = '　';
 
-  function wrap(m) {
-    const fn = (name, ret, args) => m.cwrap(name, ret, args);
-    const count = fn('mailcode_field_count', 'number', [])();
-    const name = fn('mailcode_field_name', 'string', ['number']);
-    const label = fn('mailcode_field_label', 'string', ['number']);
-    const width = fn('mailcode_field_width', 'number', ['number']);
-    const question = fn('mailcode_question', 'string', ['number', 'number']);
-    const asks = fn('mailcode_asks', 'number', ['number', 'number']);
-    const encode = fn('mailcode_encode', 'string', Array(count).fill('number'));
-    const answer = fn('mailcode_answer', 'number', ['number', 'number']);
-    const read = fn('mailcode_read', 'number', ['number']);
-    const readField = fn('mailcode_read_field', 'number', ['number']);
-    const readReason = fn('mailcode_read_reason', 'string', []);
-    const reasonName = fn('mailcode_read_reason_name', 'string', []);
-    const reasonNumber = fn('mailcode_read_reason_number', 'number', []);
-    const reasonField = fn('mailcode_read_reason_field', 'string', []);
-    const reasonValue = fn('mailcode_read_reason_value', 'number', []);
-    const reasonExpected = fn('mailcode_read_reason_expected', 'number', []);
-    const readSuggestions = fn('mailcode_read_suggestions', 'string', []);
-    const suggestionMarks = fn('mailcode_read_suggestion_marks', 'number', ['number']);
-    const suggestionCut = fn('mailcode_read_suggestion_cut', 'number', ['number']);
-    const suggestionsHead = fn('mailcode_suggestions_head', 'string', [])();
-    // Texts reach the core only through its input buffer, and no further than it reaches: the size handed
-    // over is the bytes written, or one more than fit when the text did not fit.
-    const inputAt = fn('mailcode_input', 'number', [])();
-    const capacity = fn('mailcode_input_capacity', 'number', [])();
-    const utf8 = new TextEncoder();
-    const hand = (text) => {
-      const {read: taken, written} = utf8.encodeInto(text, m.HEAPU8.subarray(inputAt, inputAt + capacity));
-      return taken < text.length ? capacity + 1 : written;
-    };
-    const fields = [];
-    for (let i = 0; i < count; ++i) {
-      const lines = [];
-      for (let n = 0, q; (q = question(i, n)) !== ''; ++n) lines.push(q);
-      fields.push({index: i, name: name(i), label: label(i), max: 2 ** width(i) - 1, question: lines[0], menu: lines.slice(1)});
-    }
+  // The core's functions, through the same wrapper as the npm package's (mailcode-api.js).
+  function wrap(api) {
+    const {asks, encode, answer, read, readField, readReason, reasonName, reasonNumber,
+      reasonField, reasonValue, reasonExpected, readSuggestions, suggestionMarks, suggestionCut, suggestionsHead,
+      hand, capacity} = api.core;
+    const fields = api.fields;
     // The decoder's words for a text longer than it reads: those for an answer too long for the buffer.
     read(capacity + 1);
     const tooLong = readReason();
-    const reasons = fn('mailcode_reason_names', 'string', [])().split(' ');
+    const reasons = api.core.reasonNames().split(' ');
     const unhinted = reasons.filter((name) => !REASON_HINTS[name]);
     if (unhinted.length) throw new Error(`no English for the reasons ${unhinted}`);
     // The codes near the text last read, each with its change in words and the places of the change
@@ -569,7 +538,7 @@
   }
 
   try {
-    MailCore().then((m) => start(wrap(m))).catch(fail);
+    MailCore().then((m) => start(wrap(mailcodeApi(m)))).catch(fail);
   } catch (error) {
     fail(error);
   }

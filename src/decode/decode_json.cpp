@@ -112,7 +112,8 @@ std::string decodeJsonLine(std::string_view code, Place place, long number, bool
       check = readCode(code, record, rule);
     }
   }
-  Json line = {{"place", place == Place::Line ? "line" : "argument"}, {"number", number}};
+  Json line = Json::object();
+  if (number != 0) line = {{"place", place == Place::Line ? "line" : "argument"}, {"number", number}};
   if (!tooLong && check.ok()) {
     valid = true;
     CodeValues values;
@@ -127,8 +128,11 @@ std::string decodeJsonLine(std::string_view code, Place place, long number, bool
     namespace t = decode_texts;
     constexpr Encoding e = Encoding::Utf8;
     // The message as the plain output writes it on standard error, after the program's name.
-    std::string message(Decimal(number).view());
-    message += (place == Place::Line ? t::line : t::argument).in(e);
+    std::string message;
+    if (number != 0) {
+      message = Decimal(number).view();
+      message += (place == Place::Line ? t::line : t::argument).in(e);
+    }
     message += tooLong ? t::lineTooLong.in(e) : CodeReason(check, e).view();
     message += t::quoteStart.in(e);
     message += SafeText(code, e, tooLong).view();

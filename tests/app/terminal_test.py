@@ -759,10 +759,12 @@ class WriterThreadTest(unittest.TestCase):
                     answers, out, trace = (os.path.join(scratch, n) for n in ("in", "out", "trace"))
                     with open(answers, "wb") as f:
                         f.write(body)
+                    # LeakSanitizer, in a sanitized build, cannot work under ptrace.
+                    env = dict(os.environ, ASAN_OPTIONS=os.environ.get("ASAN_OPTIONS", "") + ":detect_leaks=0")
                     with open(answers, "rb") as stdin, open(out, "wb") as stdout:
                         done = subprocess.run(["strace", "-f", "-qq", "-e", "trace=clone,clone3", "-o", trace,
                                                program], stdin=stdin, stdout=stdout, stderr=subprocess.PIPE,
-                                              timeout=120)
+                                              env=env, timeout=120)
                     self.assertEqual((done.returncode, done.stderr), (0, b""))
                     self.assertGreater(os.path.getsize(out), 4 * 256 * 1024)
                     with open(trace, encoding="utf-8", errors="replace") as f:

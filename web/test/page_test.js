@@ -20,6 +20,8 @@ const os = require('node:os');
 const path = require('node:path');
 const {pathToFileURL} = require('node:url');
 
+const {findChromium: chromiumOnThisMachine} = require('./chromium.js');
+
 const started = Date.now();
 const args = parseArgs(process.argv.slice(2));
 let chromium;
@@ -1382,7 +1384,9 @@ async function checkOffline(browser, url, server, where) {
   const worker = fs.readFileSync(path.join(path.dirname(path.resolve(args.page)), 'service-worker.js'), 'utf8');
   const version = /const VERSION = '([0-9a-f]{16})';/.exec(worker)?.[1];
   const files = /const FILES = '([^']*)'/.exec(worker)?.[1].split(' ') ?? [];
-  const built = fs.readdirSync(path.dirname(path.resolve(args.page))).filter((f) => f !== 'service-worker.js').sort();
+  // The page's files, not the npm package's folder beside them.
+  const built = fs.readdirSync(path.dirname(path.resolve(args.page)), {withFileTypes: true})
+    .filter((f) => f.isFile() && f.name !== 'service-worker.js').map((f) => f.name).sort();
   if (!version || files.slice().sort().join() !== built.join())
     throw new Error(where(`the service worker has version ${version} and keeps [${files}]; the build has [${built}]`));
   try {
@@ -1561,17 +1565,8 @@ function quit(message) {
 }
 
 function findChromium() {
-  if (process.env.MAILCODE_CHROMIUM) return process.env.MAILCODE_CHROMIUM;
-  for (const dir of (process.env.PATH ?? '').split(path.delimiter)) {
-    for (const name of ['chromium', 'chromium-browser']) {
-      const file = path.join(dir, name);
-      try {
-        fs.accessSync(file, fs.constants.X_OK);
-        return file;
-      } catch { /* not here */ }
-    }
-  }
-  return quit('no chromium on the PATH; install it (tools/install-deps --all does) or set MAILCODE_CHROMIUM');
+  return chromiumOnThisMachine() ??
+         quit('no chromium on the PATH; install it (tools/install-deps --all does) or set MAILCODE_CHROMIUM');
 }
 
 // A small generator with a seed, so that a failure can be run again (mulberry32).
