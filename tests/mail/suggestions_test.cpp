@@ -404,6 +404,18 @@ std::string join(const std::vector<std::string>& chars) {
   return s;
 }
 
+// What suggestCodes found for `text` is what the reference search ranks: as many in all, the shown ones
+// in its order, each with the best kind and position that the reference gives its code.
+void expectAsTheReference(const Suggestions& found, const Reference& ref, const std::string& text) {
+  ASSERT_EQ(found.count + found.more, static_cast<int>(ref.ranked.size())) << text << "\n" << show(found);
+  for (int i = 0; i < found.count; ++i) {
+    EXPECT_EQ(keyOf(found.shown[i]), ref.ranked[i].first) << text << ", " << i << "\n" << show(found);
+    const auto it = ref.best.find(found.shown[i].code);
+    ASSERT_NE(it, ref.best.end()) << text << ", " << i;
+    EXPECT_EQ(it->second, keyOf(found.shown[i])) << text << ", " << i;
+  }
+}
+
 // The code page 932 forms of slips.h's characters outside the alphabet, and a few characters outside
 // every table.
 std::vector<std::string> strangers() {
@@ -464,13 +476,7 @@ TEST(Suggestions, AgreeWithTryingEveryCandidate) {
         }
         ++compared;
         withSuggestions += found.count > 0;
-        ASSERT_EQ(found.count + found.more, static_cast<int>(ref.ranked.size())) << text << "\n" << show(found);
-        for (int i = 0; i < found.count; ++i) {
-          EXPECT_EQ(keyOf(found.shown[i]), ref.ranked[i].first) << text << ", " << i << "\n" << show(found);
-          const auto it = ref.best.find(found.shown[i].code);
-          ASSERT_NE(it, ref.best.end()) << text << ", " << i;
-          EXPECT_EQ(it->second, keyOf(found.shown[i])) << text << ", " << i;
-        }
+        ASSERT_NO_FATAL_FAILURE(expectAsTheReference(found, ref, text));
       }
     }
   }
@@ -561,13 +567,7 @@ TEST(Suggestions, OneOrTwoSlipsAnywhereAgreeWithTryingEveryCandidate) {
       const Reference ref = referenceSearch(chars, CodeRule::Written);
       ASSERT_TRUE(ref.best.count(code)) << text << " is no slip of " << printed(code);
       const Suggestions found = suggestCodes(text);
-      ASSERT_EQ(found.count + found.more, static_cast<int>(ref.ranked.size())) << text << "\n" << show(found);
-      for (int i = 0; i < found.count; ++i) {
-        EXPECT_EQ(keyOf(found.shown[i]), ref.ranked[i].first) << text << ", " << i << "\n" << show(found);
-        const auto it = ref.best.find(found.shown[i].code);
-        ASSERT_NE(it, ref.best.end()) << text << ", " << i;
-        EXPECT_EQ(it->second, keyOf(found.shown[i])) << text << ", " << i;
-      }
+      ASSERT_NO_FATAL_FAILURE(expectAsTheReference(found, ref, text));
     }
   }
   EXPECT_GT(texts, 12 * 190);
