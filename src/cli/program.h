@@ -13,10 +13,10 @@
 // What a program's work is handed once its command line has been read.
 struct ProgramRun {
   InputSource& input;
-  // Standard output, ready for the program's blocks of OUTPUT_BLOCK_BYTES: in a batch (no read can wait)
-  // the blocks are written from a thread of their own where a processor is free for it (see
-  // batchOutput), and a pipe is widened to a block, so that each goes in a single write without waiting
-  // for the reader midway.
+  // Standard output, ready for the program's blocks of OUTPUT_BLOCK_BYTES: a pipe is widened to a block,
+  // so that each goes in a single write without waiting for the reader midway, and in a batch (no read
+  // can wait) the blocks are written from a thread of their own where a processor is free for it (see
+  // batchOutput).
   OutputSink& output;
   OutputSink& errors;
   const ProgramOptions& options;
